@@ -1,0 +1,30 @@
+#pragma once
+// Text to number: the calculator's own reading of a field's text.
+
+#include <string_view>
+
+#include "numeric/extended.h"
+
+namespace numeric {
+
+enum class ParseStatus {
+  ok,
+  invalid,  // wrong form, or a value beyond the extended range
+};
+
+struct ParseResult {
+  Extended value;  // meaningful only when status is ok
+  ParseStatus status;
+};
+
+// Reads `text` as 8-bit characters: spaces, an optional sign, digits with at
+// most one `decimal_separator`, an optional exponent ("E"/"e", sign, digits,
+// taken only while the exponent read is below 500), spaces, end. The value
+// is built digit by digit and scaled by powers of ten in the extended format
+// under the compute settings, each step rounded to nearest; a "-" gives a
+// negative zero for zero. A value beyond the extended range is invalid; one
+// below it becomes a subnormal or zero. Linear in the length of `text`, no
+// throw; the caller's floating-point settings are left as they were.
+ParseResult parse_extended(std::string_view text, char decimal_separator) noexcept;
+
+}  // namespace numeric
