@@ -1,0 +1,3 @@
+#include "main_form.h"
+
+TForm1* Form1 = nullptr;

@@ -1,0 +1,95 @@
+#pragma once
+// The controls a window holds. Each control owns its Qt widget; the widget
+// sits in its window's content as a Qt child, and the control deletes it
+// before the window deletes the content.
+
+#include "layout.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QLineEdit;
+class QWidget;
+
+namespace forms {
+
+class TForm;
+
+class TControl {
+ public:
+  TControl(const TControl&) = delete;
+  TControl& operator=(const TControl&) = delete;
+  virtual ~TControl();
+
+  const std::string& Name() const noexcept { return name_; }
+  TForm& Parent() const noexcept { return parent_; }
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+  // Places the control in its window's content; the window then recomputes
+  // its scroll ranges.
+  void SetBounds(int left, int top, int width, int height);
+
+  int TabOrder() const noexcept { return tab_order_; }
+  bool TabStop() const noexcept { return tab_stop_; }
+  bool Visible() const noexcept { return visible_; }
+  bool Enabled() const noexcept { return enabled_; }
+  // True when the control, by its own settings, can take the focus: visible
+  // and enabled (its window being the only container). Independent of
+  // whether the window is shown yet.
+  bool CanFocus() const noexcept { return visible_ && enabled_; }
+
+  // Runs once the window's whole layout has been read.
+  virtual void Loaded() {}
+
+  virtual QWidget& qt_widget() const noexcept = 0;
+
+ protected:
+  TControl(TForm& parent, const ControlLayout& layout);
+
+ private:
+  TForm& parent_;
+  std::string name_;
+  int tab_order_;
+  bool tab_stop_ = true;
+  bool visible_ = true;
+  bool enabled_ = true;
+};
+
+class EditWidget;
+
+// A single-line text field. The text is kept and edited in every echo mode;
+// in emNone nothing of it is shown, copied, dragged or exposed.
+class TEdit final : public TControl {
+ public:
+  // Builds the field in container, as layout says: bounds, then the echo
+  // mode, then the text, so a hidden text is never shown. Only TForm creates
+  // controls.
+  TEdit(TForm& parent, QWidget& container, const ControlLayout& layout);
+  ~TEdit() override;
+
+  TEchoMode EchoMode() const;
+  // Hands the mode to the Qt line edit only when it differs from the mode
+  // the line edit has.
+  void SetEchoMode(TEchoMode mode);
+
+  std::string Text() const;  // UTF-8
+  void SetText(std::string_view text_utf8);
+
+  bool AutoSize() const noexcept { return auto_size_; }
+  void SetAutoSize(bool on);
+  // With AutoSize on: the height becomes the font's line height plus 8.
+  void AdjustHeight();
+
+  void Loaded() override;
+  QWidget& qt_widget() const noexcept override;
+  QLineEdit& line_edit() const noexcept;
+
+ private:
+  std::unique_ptr<EditWidget> widget_;
+  bool auto_size_ = true;
+};
+
+}  // namespace forms

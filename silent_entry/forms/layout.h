@@ -1,0 +1,58 @@
+#pragma once
+// Stored window layouts: the settings of a window and of its controls in
+// pixels at the layout's pixel density, as the program was designed. Windows
+// are built from these, not by code.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace forms {
+
+// A colour is either an RGB value (0x00BBGGRR) or a reference to a role of
+// the application's palette, resolved when the colour is applied.
+using TColor = std::uint32_t;
+constexpr TColor kPaletteRoleFlag = 0xFF000000u;
+constexpr TColor clBackground = kPaletteRoleFlag | 1u;  // the palette's Background role
+constexpr TColor clBase = kPaletteRoleFlag | 2u;        // the background of text fields
+
+// Numbered as the Qt line edit numbers its echo modes; TEdit hands the
+// number over unchanged.
+enum TEchoMode { emNormal = 0, emNone = 1, emPassword = 2 };
+
+struct ControlLayout {
+  std::string_view class_name;  // the layer's control class, e.g. "TEdit"
+  std::string_view name;        // e.g. "Edit1"
+  int left, top, width, height;
+  TEchoMode echo_mode;
+  int tab_order;
+  std::string_view text;  // UTF-8
+};
+
+struct FormLayout {
+  std::string_view class_name;  // the window class the layout belongs to
+  std::string_view name;
+  int left, top;                      // screen place of the window's frame
+  int client_width, client_height;    // the inside, without the frame
+  std::string_view caption;           // UTF-8
+  TColor color;
+  int vert_range, horz_range;         // recomputed while scrolling is automatic
+  int pixels_per_inch;
+  int text_height, text_width;        // font metrics the layout was made with
+  const ControlLayout* controls;
+  std::size_t control_count;
+};
+
+struct LayoutTable {
+  const FormLayout* const* forms;
+  std::size_t count;
+};
+
+// The layouts linked into the program, the way resources are. Each program
+// built on this layer defines it (Mutefield in app/main_form_layout.cpp).
+extern const LayoutTable program_layouts;
+
+// Returns the layout stored for a window class. Throws EResNotFound.
+const FormLayout& find_layout(std::string_view class_name);
+
+}  // namespace forms

@@ -1,0 +1,61 @@
+#pragma once
+// The Qt widgets behind TForm and TEdit. Internal to the layer.
+
+#include "layout.h"
+
+#include <QLineEdit>
+#include <QPalette>
+#include <QScrollArea>
+
+class QAccessibleEvent;
+
+namespace forms {
+
+class TForm;
+class TEdit;
+
+// A top-level scroll area whose close requests run the TForm close procedure
+// and whose focus goes on to the form's active control.
+class FormWidget final : public QScrollArea {
+ public:
+  explicit FormWidget(TForm& form);
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  TForm& form_;
+};
+
+// A line edit that, in the no-echo mode, keeps every trace of its text to
+// itself: no selection mark, no text for input methods or assistive tools.
+class EditWidget final : public QLineEdit {
+ public:
+  EditWidget(TEdit& edit, QWidget& container);
+
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+
+ private:
+  TEdit& edit_;
+};
+
+// TEchoMode as the line edit numbers it.
+QLineEdit::EchoMode to_qt(TEchoMode mode);
+
+// Gives widget a palette of its own whose widget_role holds color in every
+// colour group; a role reference takes the application palette's brush.
+void apply_color(QWidget& widget, QPalette::ColorRole widget_role, TColor color);
+
+// Whether an accessibility announcement would tell something of a hidden
+// text, and the update handler that drops those and passes on the rest.
+bool is_concealed_update(QAccessibleEvent* event);
+void filter_accessibility_update(QAccessibleEvent* event);
+
+}  // namespace forms

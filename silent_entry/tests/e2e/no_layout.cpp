@@ -1,0 +1,5 @@
+// A program whose layout of TForm1 is missing: its start-up fails.
+
+#include "forms/layout.h"
+
+const forms::LayoutTable forms::program_layouts = {nullptr, 0};
