@@ -41,7 +41,7 @@ QtMessageHandler handler_before_startup = nullptr;
 void startup_message_handler(QtMsgType type, const QMessageLogContext& context,
                              const QString& message) {
   if (type == QtFatalMsg) {
-    report_last_resort(std::make_exception_ptr(EPlatformError(message.toStdString())));
+    report_last_resort(std::make_exception_ptr(EPlatformError(message.trimmed().toStdString())));
     std::_Exit(1);
   }
   if (handler_before_startup != nullptr) {

@@ -46,7 +46,11 @@ const void* own_module_base() {
 // A box nobody can see would wait forever, so the offscreen and minimal
 // platforms count as "no display".
 bool display_available() {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
+  // While the application object is still being built (Qt failing to reach
+  // the display, say) there is no box to show either.
+  if (QCoreApplication::startingUp() ||
+      qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+    return false;
   const QString platform = QGuiApplication::platformName();
   return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }

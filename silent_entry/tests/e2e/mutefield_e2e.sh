@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# End to end on a private Xvfb display: the real program, real keys and
+# mouse from xdotool, and what the screen shows read back with import.
+# Usage: mutefield_e2e.sh MUTEFIELD ECHO_PROBE NO_LAYOUT_PROBE SEND_CLOSE FONT_PROBE
+set -euo pipefail
+
+mutefield=$1 echo_probe=$2 no_layout_probe=$3 send_close=$4 font_probe=$5
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+
+cleanup() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# --- the display -----------------------------------------------------------
+Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+export XDG_RUNTIME_DIR=$work
+
+# --- helpers ---------------------------------------------------------------
+# start PROGRAM: runs it in the background, stderr to $work/stderr.
+start() {
+  "$1" 2>"$work/stderr" &
+  app_pid=$!
+}
+
+# window_of PID NAME: the id of PID's visible window titled NAME, waiting up to 10 s.
+window_of() {
+  local id
+  for _ in $(seq 200); do
+    id=$(xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -n1 || true)
+    [[ -n $id ]] && { echo "$id"; return 0; }
+    kill -0 "$1" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  return 1
+}
+
+# finish: waits up to 10 s for the program to end and sets code to its exit
+# code; a program that hangs is killed and counts as code 124.
+finish() {
+  code=124
+  for _ in $(seq 200); do
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      code=0
+      wait "$app_pid" || code=$?
+      app_pid=""
+      return
+    fi
+    sleep 0.05
+  done
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
+
+# screen_hash: a hash of the screen's pixels (a PNG would carry a time stamp).
+screen_hash() { import -display "$DISPLAY" -window root -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
+
+# screen_states: the distinct screens seen over 1.5 s; the caret blinks, so a
+# still window shows at most two.
+screen_states() {
+  for _ in $(seq 12); do screen_hash; sleep 0.1; done | sort -u
+}
+
+clipboard() { timeout 5 xclip -o -selection "$1" 2>/dev/null || true; }
+
+# --- Mutefield -------------------------------------------------------------
+start "$mutefield"
+if ! wid=$(window_of "$app_pid" Form1); then
+  echo "Mutefield showed no window" >&2
+  cat "$work/stderr" >&2
+  exit 1
+fi
+
+geometry=$(xwininfo -id "$wid")
+x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$geometry")
+y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$geometry")
+w=$(awk '/^ *Width:/ {print $2}' <<<"$geometry")
+h=$(awk '/^ *Height:/ {print $2}' <<<"$geometry")
+# Without a window manager there is no frame: frame corner and inside coincide.
+[[ "$x,$y ${w}x$h" == "192,114 696x480" ]] && pass "window at 192,114, inside 696x480" ||
+  fail "window at $x,$y size ${w}x$h"
+
+# Where the scaling rule puts Edit1 with the font in effect; its inside shows
+# the palette's Base colour, white here, framed by a border of at most 3 px.
+read -r text_height text_width < <("$font_probe")
+left=$((208 * text_width / 6)); top=$((144 * text_height / 13))
+right=$((309 * text_width / 6)); bottom=$((top + text_height + 8))
+import -display "$DISPLAY" -window root "$work/start.png"
+white=$(convert "$work/start.png" -crop 696x480+192+114 +repage -fill black +opaque white -trim \
+  -format '%X %Y %w %h' info: | tr -d '+')
+read -r wx wy ww wh <<<"$white"
+if ((wx >= left && wx <= left + 3 && wy >= top && wy <= top + 3 &&
+     wx + ww <= right && wx + ww >= right - 3 && wy + wh <= bottom && wy + wh >= bottom - 3)); then
+  pass "Edit1 inside ${ww}x$wh at $wx,$wy within $left,$top-$right,$bottom (font $text_height/$text_width)"
+else
+  fail "Edit1 inside ${ww}x$wh at $wx,$wy, expected within $left,$top-$right,$bottom"
+fi
+
+# No window manager gives the focus, so do what one does on mapping.
+xdotool windowfocus --sync "$wid"
+screen_states >"$work/before"
+
+xdotool type --delay 15 's3cret'
+xdotool key Tab
+xdotool type --delay 15 'more'
+xdotool key BackSpace ctrl+a
+screen_states >"$work/after_keys"
+xdotool key ctrl+c ctrl+Insert
+xdotool mousemove $((192 + left + 60)) $((114 + top + 8)) mousedown 1 \
+  mousemove $((192 + left + 2)) $((114 + top + 8)) mouseup 1
+xdotool key ctrl+x
+screen_states >"$work/after_all"
+import -display "$DISPLAY" -window root "$work/after.png"
+
+if [[ -z $(comm -13 "$work/before" "$work/after_keys") && -z $(comm -13 "$work/before" "$work/after_all") ]]; then
+  pass "typing, selecting and cutting change nothing on the screen"
+else
+  fail "the screen changed: $(compare -metric AE "$work/start.png" "$work/after.png" null: 2>&1) pixels differ"
+fi
+
+for selection in clipboard primary; do
+  content=$(clipboard $selection)
+  [[ $content != *s3cret* && $content != *Edit1* && $content != *more* ]] &&
+    pass "the $selection selection holds none of the text" || fail "the $selection selection holds '$content'"
+done
+
+"$send_close" "$wid"
+finish
+[[ $code == 0 ]] && pass "a close request ends Mutefield with code 0" || fail "Mutefield ended with code $code"
+if grep -q 's3cret\|more' "$work/stderr"; then fail "stderr holds typed text"; else pass "nothing typed reached stderr"; fi
+
+# --- the same window with an echoing field: the keys above do arrive -------
+start "$echo_probe"
+wid=$(window_of "$app_pid" Form1) || { fail "the echo probe showed no window"; exit 1; }
+xdotool windowfocus --sync "$wid"
+screen_states >"$work/probe_before"
+xdotool type --delay 15 'ab'
+xdotool key Tab
+xdotool type --delay 15 'cd'
+screen_states >"$work/probe_after"
+[[ -n $(comm -13 "$work/probe_before" "$work/probe_after") ]] && pass "with echo, typing shows" ||
+  fail "with echo, typing changed nothing: the keys do not reach the field"
+xdotool key ctrl+a ctrl+c
+content=$(clipboard clipboard)
+# "cd" after the Tab landed in the field too: the focus stayed there.
+[[ $content == Edit1abcd ]] && pass "with echo, Tab keeps the focus and copying works ('$content')" ||
+  fail "with echo, the clipboard holds '$content', expected 'Edit1abcd'"
+"$send_close" "$wid"
+finish
+[[ $code == 0 ]] || fail "the echo probe ended with code $code"
+
+# --- an error during start-up --------------------------------------------
+start "$no_layout_probe"
+if box=$(window_of "$app_pid" "Application Error"); then
+  pass "the last-resort box shows"
+  xdotool search --all --onlyvisible --pid "$app_pid" --name '^Form1$' >/dev/null 2>&1 &&
+    fail "a Form1 window exists beside the box"
+  xdotool windowfocus --sync "$box" key Return
+else
+  fail "no 'Application Error' box"
+fi
+finish
+[[ $code == 1 ]] && pass "a start-up error ends with code 1" || fail "start-up error: exit code $code"
+expected="Exception EResNotFound in module $(basename "$no_layout_probe") at "
+grep -q "^$expected[0-9A-F]\{16\}\.\s*$" "$work/stderr" && grep -q "^Resource TForm1 not found\.\s*$" "$work/stderr" &&
+  pass "the report is on stderr" || fail "stderr: $(cat "$work/stderr")"
+
+# --- no display at all ----------------------------------------------------
+code=0
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout 20 "$mutefield" 2>"$work/stderr" || code=$?
+[[ $code == 1 ]] && grep -q "^Exception EPlatformError in module $(basename "$mutefield") at " "$work/stderr" &&
+  pass "without a display: a start-up report and code 1" || fail "without a display: code $code, $(cat "$work/stderr")"
+
+((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }
+echo "all end-to-end checks passed"
