@@ -3,6 +3,7 @@
 // calculator does its arithmetic in it.
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace numeric {
@@ -25,9 +26,25 @@ struct ExtendedBits {
   }
 };
 
-// Exact in both directions; no throw.
-ExtendedBits bits_of(Extended x) noexcept;
-Extended from_bits(ExtendedBits bits) noexcept;
+// Exact in both directions; no throw. (x86 stores the significand first,
+// then sign and exponent, little-endian.)
+inline ExtendedBits bits_of(Extended x) noexcept {
+  unsigned char bytes[sizeof(Extended)];
+  std::memcpy(bytes, &x, sizeof x);
+  ExtendedBits bits{};
+  std::memcpy(&bits.significand, bytes, 8);
+  std::memcpy(&bits.sign_exponent, bytes + 8, 2);
+  return bits;
+}
+
+inline Extended from_bits(ExtendedBits bits) noexcept {
+  unsigned char bytes[sizeof(Extended)] = {};
+  std::memcpy(bytes, &bits.significand, 8);
+  std::memcpy(bytes + 8, &bits.sign_exponent, 2);
+  Extended x;
+  std::memcpy(&x, bytes, sizeof x);
+  return x;
+}
 
 // The x87 control word the calculator computes under: 64-bit significand,
 // rounding to nearest with ties to even, every fault masked.
@@ -43,22 +60,47 @@ inline constexpr std::uint16_t kFaultMaskBits = 0x003F;
 inline constexpr std::uint16_t kComputeControlWord = kDesignedControlWord | kFaultMaskBits;
 
 // Reads and loads the x87 control word. No throw.
-std::uint16_t read_control_word() noexcept;
-void load_control_word(std::uint16_t control_word) noexcept;
+inline std::uint16_t read_control_word() noexcept {
+  std::uint16_t cw = 0;
+  __asm__ __volatile__("fnstcw %0" : "=m"(cw) : : "memory");
+  return cw;
+}
 
-// Loads kComputeControlWord for its lifetime, then clears the fault flags it
-// left behind and restores the caller's control word, so that neither a
-// library that changed the settings nor the calculator's own masked faults
-// can leak across the boundary.
+inline void load_control_word(std::uint16_t control_word) noexcept {
+  __asm__ __volatile__("fldcw %0" : : "m"(control_word) : "memory");
+}
+
+// The fields that change results or traps: fault masks, precision and
+// rounding control. Infinity control and the reserved bits do nothing.
+inline constexpr std::uint16_t kEffectiveControlBits = 0x0F3F;
+
+// Puts kComputeControlWord in force for its lifetime. When the caller's
+// settings differ in masks, precision or rounding, it loads it, and at the
+// end clears the fault flags it left behind and restores the caller's
+// control word: neither a library that changed the settings nor the
+// calculator's own masked faults leak across the boundary. No throw.
+//
+// Loading the control word stalls the x87 for longer than a whole
+// conversion takes, so it is only done when the settings in force differ.
 class ScopedExtendedArithmetic {
  public:
-  ScopedExtendedArithmetic() noexcept;
-  ~ScopedExtendedArithmetic();
+  ScopedExtendedArithmetic() noexcept
+      : saved_(read_control_word()),
+        loaded_((saved_ & kEffectiveControlBits) != (kComputeControlWord & kEffectiveControlBits)) {
+    if (loaded_) load_control_word(kComputeControlWord);
+  }
+  ~ScopedExtendedArithmetic() {
+    if (!loaded_) return;
+    // Our masked faults must not trap once the caller's masks are back.
+    __asm__ __volatile__("fnclex" : : : "memory");
+    load_control_word(saved_);
+  }
   ScopedExtendedArithmetic(const ScopedExtendedArithmetic&) = delete;
   ScopedExtendedArithmetic& operator=(const ScopedExtendedArithmetic&) = delete;
 
  private:
   std::uint16_t saved_;
+  bool loaded_;
 };
 
 // Rounds to double as an x87 store does (to nearest, ties to even, under the

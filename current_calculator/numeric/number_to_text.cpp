@@ -82,10 +82,24 @@ constexpr std::uint64_t kTenTo15 = 1000000000000000u;
 constexpr std::uint64_t kTenTo18 = 1000000000000000000u;
 
 struct Digits {
-  char digit[15];
-  int count;     // 1 … 15, the first not zero
+  // d1 … dn and room for unaligned 16-byte copies beyond them.
+  char digit[32];
+  int count;     // n: 1 … 15, the first not zero
   int exponent;  // D
 };
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The eight decimal digits of value < 10^8, two at a time.
+void write_eight_digits(char* out, std::uint32_t value) noexcept {
+  for (int i = 6; i >= 0; i -= 2) {
+    std::memcpy(out + i, kDigitPairs + 2 * (value % 100), 2);
+    value /= 100;
+  }
+}
 
 Digits significant_digits(double magnitude) noexcept {
   int d = decimal_exponent(magnitude);
@@ -94,10 +108,11 @@ Digits significant_digits(double magnitude) noexcept {
     ScopedExtendedArithmetic settings;
     const Extended scaled = scale_by_power_of_ten(static_cast<Extended>(magnitude), 18 - d);
     // Below 2^63 by construction; adding 2^63 leaves one unit in the last
-    // place, so the addition itself rounds to an integer, ties to even.
+    // place, so the addition itself rounds to an integer, ties to even, and
+    // the integer is the significand less its top bit. (A conversion to an
+    // integer type would reload the control word twice.)
     constexpr Extended kTwoTo63 = 9223372036854775808.0L;
-    volatile Extended rounded = scaled + kTwoTo63;
-    integer = static_cast<std::uint64_t>(rounded) - (std::uint64_t{1} << 63);
+    integer = bits_of(scaled + kTwoTo63).significand - (std::uint64_t{1} << 63);
   }
   if (integer >= kTenTo18) {
     integer /= 10;
@@ -110,29 +125,32 @@ Digits significant_digits(double magnitude) noexcept {
   }
   Digits digits{};
   digits.exponent = d;
-  char reversed[15] = {};
-  int length = 0;
-  for (std::uint64_t rest = leading; rest != 0; rest /= 10)
-    reversed[length++] = static_cast<char>('0' + rest % 10);
-  int first_kept = 0;
-  while (reversed[first_kept] == '0') ++first_kept;
-  for (int i = length - 1; i >= first_kept; --i) digits.digit[digits.count++] = reversed[i];
+  // 15 digits as 16 with a leading zero, then that zero dropped.
+  char sixteen[16];
+  write_eight_digits(sixteen, static_cast<std::uint32_t>(leading / 100000000));
+  write_eight_digits(sixteen + 8, static_cast<std::uint32_t>(leading % 100000000));
+  std::memcpy(digits.digit, sixteen + 1, 15);
+  int count = 15;
+  while (digits.digit[count - 1] == '0') --count;
+  digits.count = count;
   return digits;
 }
 
-char* write_unsigned(char* out, int value) noexcept {
-  char reversed[8];
-  int length = 0;
-  do {
-    reversed[length++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (length != 0) *out++ = reversed[--length];
+char* write_exponent(char* out, int value) noexcept {
+  if (value < 0) {
+    *out++ = '-';
+    value = -value;
+  }
+  if (value >= 100) *out++ = static_cast<char>('0' + value / 100);
+  if (value >= 10) *out++ = static_cast<char>('0' + value / 10 % 10);
+  *out++ = static_cast<char>('0' + value % 10);
   return out;
 }
 
 }  // namespace
 
+// Digits are moved in fixed blocks of 16 (one instruction each); the bytes
+// beyond the text land in the caller's scratch room.
 std::size_t format_general(double value, char decimal_separator, char* const out) noexcept {
   char* p = out;
   if (value == 0) {
@@ -147,34 +165,34 @@ std::size_t format_general(double value, char decimal_separator, char* const out
     *p++ = digits.digit[0];
     if (n > 1) {
       *p++ = decimal_separator;
-      std::memcpy(p, digits.digit + 1, n - 1);
+      std::memcpy(p, digits.digit + 1, 16);
       p += n - 1;
     }
     *p++ = 'E';
-    if (d - 1 < 0) *p++ = '-';
-    p = write_unsigned(p, d - 1 < 0 ? 1 - d : d - 1);
+    p = write_exponent(p, d - 1);
   } else if (d >= 1) {
-    const int integer_digits = n < d ? n : d;
-    std::memcpy(p, digits.digit, integer_digits);
-    p += integer_digits;
-    for (int i = n; i < d; ++i) *p++ = '0';
+    std::memcpy(p, digits.digit, 16);
     if (n > d) {
+      p += d;
       *p++ = decimal_separator;
-      std::memcpy(p, digits.digit + d, n - d);
+      std::memcpy(p, digits.digit + d, 16);
       p += n - d;
+    } else {
+      std::memcpy(p + n, "000000000000000", 16);
+      p += d;
     }
   } else {
-    *p++ = '0';
-    *p++ = decimal_separator;
-    for (int i = 0; i < -d; ++i) *p++ = '0';
-    std::memcpy(p, digits.digit, n);
+    std::memcpy(p, "0,000000", 8);
+    p[1] = decimal_separator;
+    p += 2 - d;
+    std::memcpy(p, digits.digit, 16);
     p += n;
   }
   return static_cast<std::size_t>(p - out);
 }
 
 std::string format_general(double value, char decimal_separator) {
-  char buffer[kGeneralFormatMaxLength];
+  char buffer[kGeneralFormatBufferSize];
   return std::string(buffer, format_general(value, decimal_separator, buffer));
 }
 

@@ -9,9 +9,12 @@ namespace numeric {
 
 // Longest text format_general writes: "-d,ddddddddddddddE-324".
 inline constexpr std::size_t kGeneralFormatMaxLength = 22;
+// Room format_general needs: it writes its text and may scribble scratch
+// bytes after it, up to this many in all.
+inline constexpr std::size_t kGeneralFormatBufferSize = 48;
 
 // Writes `value` (finite) into `out`, which has room for
-// kGeneralFormatMaxLength characters, and returns how many it wrote. Zero of
+// kGeneralFormatBufferSize characters, and returns the length of the text. Zero of
 // either sign is "0"; otherwise 15 significant digits, trailing zeros
 // dropped, fixed notation from 0.0001 to below 10^15 (judged after rounding)
 // and "d,dddE-n" beyond. Digits come from the extended product
