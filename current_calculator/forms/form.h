@@ -1,0 +1,96 @@
+#pragma once
+// A top-level window built from its window layout (forms/layout.h): its own
+// settings, its controls with positions, captions and tab order, and the event
+// bindings, which name methods the derived form offers in a MethodTable.
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "forms/controls.h"
+#include "forms/errors.h"
+#include "forms/handles.h"
+
+namespace forms {
+
+class TApplication;
+
+// The methods a layout may bind events to, by name.
+using MethodTable = std::vector<std::pair<std::string, TNotifyEvent>>;
+
+class TForm : public TObject {
+ public:
+  // Reads the layout resource named `class_name`, scales it to the screen,
+  // creates the controls and the hidden window, owned by the application
+  // window. Throws EResNotFound without the resource, EReadError for a layout
+  // that does not fit (another class, unknown method), EOSError when the
+  // system refuses a window or font.
+  TForm(TApplication& owner, const std::string& class_name, MethodTable methods);
+  ~TForm() override;
+  // The window holds a pointer to this object, so it stays where it is.
+  TForm(TForm&&) = delete;
+  TForm& operator=(TForm&&) = delete;
+
+  HWND Handle() const noexcept { return handle_.get(); }
+  const std::string& Name() const noexcept { return name_; }
+
+  // The control named `name` of type C. Throws EReadError when the layout has
+  // no such control or it is of another class.
+  template <class C>
+  C* FindComponent(const std::string& name) const {
+    for (const auto& control : controls_)
+      if (control->Name() == name)
+        if (C* typed = dynamic_cast<C*>(control.get())) return typed;
+    raise(EReadError("Component " + name + " not found in " + name_));
+  }
+
+  // Shows the window with a ShowWindow command (normal or maximized).
+  void Show(int show_command);
+  // Hides the window, keeping its size and state for the next Show.
+  void Hide();
+  // Asks the window to close; the main form's closing ends the application.
+  void Close();
+
+  // The keys that move the focus or press the focused button, for a key
+  // message bound for one of the form's controls; true when it was taken and
+  // must not be dispatched. Errors of a click pass to the caller.
+  bool HandleDialogKey(const MSG& msg);
+  // Set around the dispatch of a mouse press, so that a field entered by the
+  // mouse keeps the caret where the click puts it and selects nothing.
+  void SetMousePress(bool pressed) noexcept { mouse_press_ = pressed; }
+
+  // The form whose window `handle` is; null for any other window.
+  static TForm* FromHandle(HWND handle) noexcept;
+
+ private:
+  static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+  void on_command(HWND control, WORD code);
+  void on_activate(bool active);
+  void focus_active_control();
+  void select_next(HWND from, bool forward);
+  TControl* control_of(HWND handle) const noexcept;
+  void update_scroll_bars();
+  void scroll_to(int bar, int position);
+  void on_scroll(int bar, WORD code);
+
+  TApplication& owner_;
+  std::string name_;
+  std::string class_name_;
+  int color_index_ = COLOR_BTNFACE;
+  int font_color_index_ = COLOR_WINDOWTEXT;
+  UniqueFont font_;
+  std::vector<std::unique_ptr<TControl>> controls_;  // layout order = creation order
+  std::vector<TControl*> tab_order_;
+  SIZE extent_{};       // right and bottom edge of the controls, unscrolled
+  POINT scroll_{};      // scroll bar positions
+  bool updating_scroll_bars_ = false;
+  bool mouse_press_ = false;
+  HWND active_control_ = nullptr;  // the focus to restore on reactivation
+  UniqueWindow handle_;
+};
+
+}  // namespace forms

@@ -1,0 +1,107 @@
+# shellcheck shell=bash
+# A private Wine session for tests and screenshots: its own prefix in a temp
+# directory, its own Xvfb display and wineserver, so runs never touch the
+# user's prefix or screen and can run side by side. Source this file, then:
+#
+#   wine_session_start [--dpi N]   # exports WINEPREFIX, DISPLAY, LC_ALL, WINE
+#   ...
+#   wine_session_stop
+#
+# Every step is bounded; a step that overruns fails the start and cleans up.
+
+WINE_SESSION_WINE=${WINE_SESSION_WINE:-/usr/lib/wine/wine64}
+WINE_SESSION_SERVER=${WINE_SESSION_SERVER:-/usr/lib/wine/wineserver}
+
+_wine_session_fail() {
+  echo "wine-session: $*" >&2
+  wine_session_stop
+  return 1
+}
+
+wine_session_start() {
+  local dpi=96
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --dpi) dpi=$2; shift 2 ;;
+      *) echo "wine-session: unknown option $1" >&2; return 2 ;;
+    esac
+  done
+  local tool
+  for tool in Xvfb timeout "$WINE_SESSION_WINE" "$WINE_SESSION_SERVER"; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "wine-session: $tool not found (run scripts/setup)" >&2; return 1; }
+  done
+
+  WINE_SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/wine-session.XXXXXX") || return 1
+  export WINE_SESSION_DIR
+
+  # Xvfb picks a free display number itself and writes it to the pipe once it
+  # accepts connections, so there is no race with other sessions.
+  local fifo="$WINE_SESSION_DIR/displayfd"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" \
+    >"$WINE_SESSION_DIR/xvfb.log" 2>&1 &
+  WINE_SESSION_XVFB_PID=$!
+  export WINE_SESSION_XVFB_PID
+  local display
+  display=$(timeout 20 head -n1 "$fifo") || true
+  [ -n "$display" ] || { _wine_session_fail "Xvfb did not start (see $WINE_SESSION_DIR/xvfb.log)"; return 1; }
+  export DISPLAY=":$display"
+
+  export WINEPREFIX="$WINE_SESSION_DIR/prefix"
+  export WINEARCH=win64
+  export WINEDEBUG=${WINEDEBUG:--all}
+  # Code page 1251 and the decimal comma come from the locale.
+  export LC_ALL=ru_RU.UTF-8
+  # No Mono or Gecko download prompts while the prefix is made.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINE="$WINE_SESSION_WINE"
+
+  mkdir -p "$WINEPREFIX"
+  "$WINE_SESSION_SERVER" -p || { _wine_session_fail "wineserver did not start"; return 1; }
+  timeout 120 "$WINE_SESSION_WINE" wineboot --init >"$WINE_SESSION_DIR/wineboot.log" 2>&1 \
+    || { _wine_session_fail "wineboot failed or overran (see $WINE_SESSION_DIR/wineboot.log)"; return 1; }
+
+  # Without a window manager Wine waits about two seconds whenever a top-level
+  # window is hidden, unless it manages the frames itself; then the outer
+  # rectangle is exactly the one a program asks for.
+  local reg="$WINE_SESSION_DIR/session.reg"
+  local dpi_hex
+  dpi_hex=$(printf '%08x' "$dpi")
+  cat >"$reg" <<REG
+REGEDIT4
+
+[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]
+"Managed"="N"
+"Decorated"="N"
+
+[HKEY_CURRENT_USER\\Control Panel\\Desktop]
+"LogPixels"=dword:$dpi_hex
+
+[HKEY_CURRENT_CONFIG\\Software\\Fonts]
+"LogPixels"=dword:$dpi_hex
+REG
+  timeout 60 "$WINE_SESSION_WINE" regedit /S "$reg" >>"$WINE_SESSION_DIR/wineboot.log" 2>&1 \
+    || { _wine_session_fail "regedit failed"; return 1; }
+  return 0
+}
+
+wine_session_stop() {
+  if [ -n "${WINEPREFIX:-}" ] && [ -n "${WINE_SESSION_DIR:-}" ] && [ -d "$WINEPREFIX" ]; then
+    timeout 20 "$WINE_SESSION_SERVER" -k >/dev/null 2>&1 || true
+  fi
+  if [ -n "${WINE_SESSION_XVFB_PID:-}" ]; then
+    kill "$WINE_SESSION_XVFB_PID" 2>/dev/null || true
+    local i
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+      kill -0 "$WINE_SESSION_XVFB_PID" 2>/dev/null || break
+      sleep 0.2
+    done
+    kill -9 "$WINE_SESSION_XVFB_PID" 2>/dev/null || true
+    wait "$WINE_SESSION_XVFB_PID" 2>/dev/null || true
+  fi
+  if [ -n "${WINE_SESSION_DIR:-}" ] && [ -d "$WINE_SESSION_DIR" ]; then
+    rm -rf "$WINE_SESSION_DIR"
+  fi
+  unset WINE_SESSION_DIR WINE_SESSION_XVFB_PID WINEPREFIX DISPLAY
+  return 0
+}
