@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Prints Mutefield's start-up time, idle processor time and peak memory side
+# by side with a bare Qt program showing the same window (bare_noecho.cpp),
+# on a private Xvfb display. Figures only; nothing here passes or fails.
+#   silent_entry/bench/startup_idle_memory.sh [RUNS]   (default 15 start-ups each)
+set -euo pipefail
+
+runs=${1:-15}
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=$root/build/linux
+[[ -f $build/build.ninja ]] || cmake --preset linux >/dev/null
+cmake --build --preset linux --target Mutefield mutefield_bare_noecho time_to_map >/dev/null
+mutefield=$build/silent_entry/Mutefield
+bare=$build/silent_entry/bench/mutefield_bare_noecho
+time_to_map=$build/silent_entry/bench/time_to_map
+
+work=$(mktemp -d)
+xvfb_pid="" pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# -noreset: otherwise the server resets whenever its last client leaves, and
+# a program connecting in that moment is refused.
+Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/display")"
+export XDG_RUNTIME_DIR=$work
+
+# wait_mapped PID: waits until PID's window is viewable (10 s at most).
+wait_mapped() {
+  for _ in $(seq 200); do
+    xdotool search --all --onlyvisible --pid "$1" --name '^Form1$' >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# startup_us PROGRAM: one start from exec to the window mapped, in µs.
+startup_us() { "$time_to_map" Form1 "$1" 2>/dev/null; }
+
+median() { sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.1f", m/1000}'; }
+
+declare -A start idle_ms hwm_kb
+# Alternate the two programs so that drift in the machine's load hits both.
+for _ in $(seq "$runs"); do
+  startup_us "$mutefield" >>"$work/mutefield.start"
+  startup_us "$bare" >>"$work/bare.start"
+done
+start[mutefield]=$(median <"$work/mutefield.start")
+start[bare]=$(median <"$work/bare.start")
+
+# Idle: both windows up, untouched, for 10 s; processor time from /proc.
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+"$mutefield" 2>/dev/null & pids+=($!); m_pid=$!
+"$bare" 2>/dev/null & pids+=($!); b_pid=$!
+wait_mapped "$m_pid"; wait_mapped "$b_pid"
+sleep 1
+m0=$(ticks "$m_pid"); b0=$(ticks "$b_pid")
+sleep 10
+m1=$(ticks "$m_pid"); b1=$(ticks "$b_pid")
+hz=$(getconf CLK_TCK)
+idle_ms[mutefield]=$(((m1 - m0) * 1000 / hz))
+idle_ms[bare]=$(((b1 - b0) * 1000 / hz))
+hwm_kb[mutefield]=$(awk '/VmHWM/ {print $2}' "/proc/$m_pid/status")
+hwm_kb[bare]=$(awk '/VmHWM/ {print $2}' "/proc/$b_pid/status")
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else printf "n/a" }'; }
+printf '%-28s %12s %12s %8s\n' "" Mutefield "bare Qt" ratio
+printf '%-28s %12s %12s %8s\n' "start-up, median of $runs (ms)" "${start[mutefield]}" "${start[bare]}" \
+  "$(ratio "${start[mutefield]}" "${start[bare]}")"
+printf '%-28s %12s %12s %8s\n' "processor time idle 10 s (ms)" "${idle_ms[mutefield]}" "${idle_ms[bare]}" \
+  "$(ratio "${idle_ms[mutefield]}" "${idle_ms[bare]}")"
+printf '%-28s %12s %12s %8s\n' "peak memory VmHWM (KiB)" "${hwm_kb[mutefield]}" "${hwm_kb[bare]}" \
+  "$(ratio "${hwm_kb[mutefield]}" "${hwm_kb[bare]}")"
+echo "(start-up: exec until the server maps the window, bench/time_to_map.cpp; idle: utime+stime at $hz ticks/s)"
