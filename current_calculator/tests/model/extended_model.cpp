@@ -1,7 +1,9 @@
 #include "extended_model.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace model {
@@ -27,12 +29,40 @@ void require(bool condition, const char* what) {
   if (!condition) throw std::logic_error(what);
 }
 
+Rounded finish(const Format& format, bool negative, mpz_class integer, std::int64_t quantum) {
+  Rounded result{Dyadic{negative, std::move(integer), quantum}, false};
+  const mpz_class& kept = result.value.significand;
+  if (kept != 0 && bit_length(kept) - 1 + quantum > format.max_exponent) result.overflow = true;
+  return result;
+}
+
+// The quantum: the weight of the last significand bit of a value whose
+// leading bit weighs 2^top, never finer than the subnormal grid.
+std::int64_t quantum_of(const Format& format, std::int64_t top) {
+  return std::max<std::int64_t>(top, format.min_exponent) - (format.precision - 1);
+}
+
+// numerator × 2^exponent: the same rounding with shifts and bit tests in
+// place of a division (products and sums come this way).
+Rounded round_integer(const Format& format, bool negative, const mpz_class& numerator, std::int64_t exponent) {
+  const std::int64_t quantum = quantum_of(format, bit_length(numerator) - 1 + exponent);
+  if (quantum <= exponent) return finish(format, negative, shifted_left(numerator, exponent - quantum), quantum);
+  const auto dropped = static_cast<mp_bitcnt_t>(quantum - exponent);
+  mpz_class integer;
+  mpz_tdiv_q_2exp(integer.get_mpz_t(), numerator.get_mpz_t(), dropped);
+  const bool half = mpz_tstbit(numerator.get_mpz_t(), dropped - 1) != 0;
+  const bool below_half = mpz_scan1(numerator.get_mpz_t(), 0) < dropped - 1;
+  if (half && (below_half || mpz_odd_p(integer.get_mpz_t()))) ++integer;
+  return finish(format, negative, std::move(integer), quantum);
+}
+
 }  // namespace
 
 Rounded round_quotient(const Format& format, bool negative, const mpz_class& numerator,
                        const mpz_class& denominator, std::int64_t exponent) {
   require(numerator >= 0 && denominator > 0, "round_quotient: needs n >= 0, d > 0");
   if (numerator == 0) return {Dyadic{negative, 0, 0}, false};
+  if (denominator == 1) return round_integer(format, negative, numerator, exponent);
 
   // top = ⌊log2(numerator / denominator)⌋, exactly.
   std::int64_t top = bit_length(numerator) - bit_length(denominator);
@@ -41,9 +71,7 @@ Rounded round_quotient(const Format& format, bool negative, const mpz_class& num
   if (below) --top;
   top += exponent;
 
-  // The quantum: the weight of the last significand bit, never finer than
-  // the subnormal grid.
-  const std::int64_t quantum = std::max<std::int64_t>(top, format.min_exponent) - (format.precision - 1);
+  const std::int64_t quantum = quantum_of(format, top);
   const std::int64_t shift = exponent - quantum;  // value / 2^quantum = n · 2^shift / d
 
   mpz_class scaled_numerator = numerator;
@@ -59,10 +87,7 @@ Rounded round_quotient(const Format& format, bool negative, const mpz_class& num
               scaled_denominator.get_mpz_t());
   const int versus_half = cmp(remainder * 2, scaled_denominator);
   if (versus_half > 0 || (versus_half == 0 && mpz_odd_p(integer.get_mpz_t()))) ++integer;
-
-  Rounded result{Dyadic{negative, integer, quantum}, false};
-  if (integer != 0 && bit_length(integer) - 1 + quantum > format.max_exponent) result.overflow = true;
-  return result;
+  return finish(format, negative, std::move(integer), quantum);
 }
 
 Rounded round_value(const Format& format, const Dyadic& exact) {

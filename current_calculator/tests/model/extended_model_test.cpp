@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -115,6 +116,35 @@ TEST(ExtendedModel, RoundsDoubleToNearestEven) {
     }
     ASSERT_FALSE(r.overflow);
     EXPECT_EQ(hex64(model::double_bits(r.value)), hex64(c.bits));
+  }
+}
+
+// Products and sums round by shifting, quotients by dividing: n·d / d must
+// round as n does, across the normal, subnormal and overflow ranges.
+TEST(ExtendedModel, ShiftAndDivisionRoundingAgree) {
+  std::mt19937_64 random(20240601);
+  for (int i = 0; i < 20000; ++i) {
+    mpz_class n = 0;
+    const int words = 1 + static_cast<int>(random() % 3);
+    for (int w = 0; w < words; ++w) n = (n << 64) + mpz_class(static_cast<unsigned long>(random()));
+    n >>= static_cast<mp_bitcnt_t>(random() % 128);
+    const mpz_class d = mpz_class(static_cast<unsigned long>(random() >> 40)) * 2 + 1;
+    const std::int64_t exponents[] = {0, -16500, -16445 - 130, 16383 - 130, -1074 - 100, 1024 - 120};
+    const std::int64_t e = exponents[i % 6] + static_cast<std::int64_t>(random() % 64);
+    for (const model::Format& format : {model::kExtendedFormat, model::kDoubleFormat}) {
+      const model::Rounded shifted = model::round_quotient(format, false, n, 1, e);
+      const model::Rounded divided = model::round_quotient(format, false, n * d, d, e);
+      SCOPED_TRACE(n.get_str(16) + " * 2^" + std::to_string(e) + " over " + d.get_str());
+      ASSERT_EQ(shifted.overflow, divided.overflow);
+      if (shifted.overflow) continue;
+      ASSERT_EQ(shifted.value.significand == 0, divided.value.significand == 0);
+      if (shifted.value.significand == 0) continue;
+      if (format.precision == model::kExtendedFormat.precision) {
+        ASSERT_EQ(hex(model::extended_bits(shifted.value)), hex(model::extended_bits(divided.value)));
+      } else {
+        ASSERT_EQ(hex64(model::double_bits(shifted.value)), hex64(model::double_bits(divided.value)));
+      }
+    }
   }
 }
 

@@ -1,0 +1,262 @@
+// The numeric core against the exact model, bit for bit and character for
+// character: the text conversion, the store to double, the division, the
+// number format and the whole click.
+//
+// VOLTAMP_MODEL_SEED repeats a run (each test prints its seed);
+// VOLTAMP_MODEL_COUNT sets the inputs per test (default 100000).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "calculation/current.h"
+#include "extended_model.h"
+#include "input_generators.h"
+#include "numeric/division.h"
+#include "numeric/extended.h"
+#include "numeric/number_to_text.h"
+#include "numeric/text_to_number.h"
+#include "runtime/errors.h"
+
+namespace {
+
+std::uint64_t environment_number(const char* name, std::uint64_t fallback) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return fallback;
+  return std::strtoull(text, nullptr, 0);
+}
+
+std::uint64_t base_seed() {
+  static const std::uint64_t seed =
+      environment_number("VOLTAMP_MODEL_SEED", (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}());
+  return seed;
+}
+
+std::uint64_t input_count() {
+  static const std::uint64_t count = environment_number("VOLTAMP_MODEL_COUNT", 100000);
+  return count;
+}
+
+// One stream per test, all derived from the one printed seed.
+inputs::Random stream_for(std::uint64_t salt) {
+  std::printf("[ seed     ] VOLTAMP_MODEL_SEED=%llu (%llu inputs)\n", static_cast<unsigned long long>(base_seed()),
+              static_cast<unsigned long long>(input_count()));
+  return inputs::Random(base_seed() ^ (salt * 0x9E3779B97F4A7C15u));
+}
+
+std::string hex(std::uint64_t bits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(bits));
+  return text;
+}
+
+std::string hex(std::uint16_t sign_exponent, std::uint64_t significand) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04X:%016llX", sign_exponent, static_cast<unsigned long long>(significand));
+  return text;
+}
+
+double as_double(std::uint64_t bits) {
+  double value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+std::uint64_t bits_of(double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// Counts disagreements, shows the first few in full and fails the test once.
+class Mismatches {
+ public:
+  explicit Mismatches(const char* what) : what_(what), start_(std::chrono::steady_clock::now()) {}
+
+  void add(const std::string& details) {
+    if (++count_ <= kShown) ADD_FAILURE() << what_ << " (seed " << base_seed() << "): " << details;
+  }
+
+  // Prints the run's figures and fails when anything disagreed.
+  void finish(std::uint64_t inputs, const std::string& figures) const {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    std::printf("[ figures  ] %s: %llu inputs, %s, %llu mismatches, %.1f s\n", what_,
+                static_cast<unsigned long long>(inputs), figures.c_str(),
+                static_cast<unsigned long long>(count_), seconds);
+    EXPECT_EQ(count_, 0u) << what_ << ": " << count_ << " of " << inputs << " inputs disagree with the model";
+  }
+
+ private:
+  static constexpr std::uint64_t kShown = 10;
+  const char* what_;
+  std::chrono::steady_clock::time_point start_;
+  std::uint64_t count_ = 0;
+};
+
+char random_separator(inputs::Random& random) { return random.percent(50) ? ',' : '.'; }
+
+// Every eighth input comes from the prime-stride sweep.
+bool sweep_turn(std::uint64_t i) { return i % 8 == 7; }
+
+std::string parse_side(bool accepted, std::uint16_t sign_exponent, std::uint64_t significand) {
+  return accepted ? hex(sign_exponent, significand) : std::string("rejected");
+}
+
+std::string store_side(bool overflow, std::uint64_t bits) { return overflow ? "EOverflow" : hex(bits); }
+
+TEST(Differential, TextToNumberAndStore) {
+  inputs::Random random = stream_for(1);
+  Mismatches mismatches("text to number");
+  std::uint64_t accepted = 0;
+  std::uint64_t overflowed = 0;
+  for (std::uint64_t i = 0; i < input_count(); ++i) {
+    const char separator = random_separator(random);
+    const std::string text =
+        sweep_turn(i) ? inputs::swept_text(i / 8, separator) : inputs::random_text(random, separator);
+    const numeric::ParseResult core = numeric::parse_extended(text, separator);
+    const model::ParseOutcome exact = model::parse(text, separator);
+    const numeric::ExtendedBits core_bits = numeric::bits_of(core.value);
+    const bool core_accepted = core.status == numeric::ParseStatus::ok;
+    if (core_accepted != exact.accepted ||
+        (exact.accepted &&
+         (core_bits.significand != exact.bits.significand || core_bits.sign_exponent != exact.bits.sign_exponent))) {
+      mismatches.add("'" + inputs::escaped(text) + "' with '" + separator + "': core " +
+                     parse_side(core_accepted, core_bits.sign_exponent, core_bits.significand) + ", model " +
+                     parse_side(exact.accepted, exact.bits.sign_exponent, exact.bits.significand));
+      continue;
+    }
+    if (!exact.accepted) continue;
+    ++accepted;
+    // The store that follows in the click, on the value just read.
+    const numeric::StoreResult stored = numeric::store_double(core.value);
+    const model::StoreOutcome exact_store = model::store_double(exact.bits);
+    overflowed += exact_store.overflow;
+    if (stored.overflow != exact_store.overflow ||
+        (!stored.overflow && bits_of(stored.value) != exact_store.bits)) {
+      mismatches.add("store of '" + inputs::escaped(text) + "' = " +
+                     hex(exact.bits.sign_exponent, exact.bits.significand) + ": core " +
+                     store_side(stored.overflow, bits_of(stored.value)) + ", model " +
+                     store_side(exact_store.overflow, exact_store.bits));
+    }
+  }
+  mismatches.finish(input_count(), std::to_string(accepted) + " accepted, " + std::to_string(overflowed) +
+                                       " of them beyond double");
+}
+
+TEST(Differential, StoreToDouble) {
+  inputs::Random random = stream_for(2);
+  Mismatches mismatches("store to double");
+  std::uint64_t overflowed = 0;
+  std::uint64_t subnormal = 0;
+  for (std::uint64_t i = 0; i < input_count(); ++i) {
+    const inputs::Extended x = inputs::random_extended_for_store(random);
+    const numeric::StoreResult core = numeric::store_double(numeric::from_bits({x.significand, x.sign_exponent}));
+    const model::StoreOutcome exact = model::store_double({x.significand, x.sign_exponent});
+    overflowed += exact.overflow;
+    subnormal += !exact.overflow && ((exact.bits >> 52) & 0x7FF) == 0 && (exact.bits << 1) != 0;
+    if (core.overflow != exact.overflow || (!exact.overflow && bits_of(core.value) != exact.bits)) {
+      mismatches.add(hex(x.sign_exponent, x.significand) + ": core " +
+                     store_side(core.overflow, bits_of(core.value)) + ", model " +
+                     store_side(exact.overflow, exact.bits));
+    }
+  }
+  mismatches.finish(input_count(), std::to_string(overflowed) + " overflow, " + std::to_string(subnormal) +
+                                       " subnormal");
+}
+
+const char* division_name(numeric::DivisionStatus status) {
+  switch (status) {
+    case numeric::DivisionStatus::ok:
+      return "ok";
+    case numeric::DivisionStatus::zero_divide:
+      return "EZeroDivide";
+    case numeric::DivisionStatus::invalid:
+      return "EInvalidOp";
+    case numeric::DivisionStatus::overflow:
+      return "EOverflow";
+  }
+  return "?";
+}
+
+const char* division_name(model::DivisionStatus status) {
+  switch (status) {
+    case model::DivisionStatus::ok:
+      return "ok";
+    case model::DivisionStatus::zero_divide:
+      return "EZeroDivide";
+    case model::DivisionStatus::invalid:
+      return "EInvalidOp";
+    case model::DivisionStatus::overflow:
+      return "EOverflow";
+  }
+  return "?";
+}
+
+TEST(Differential, Division) {
+  inputs::Random random = stream_for(3);
+  Mismatches mismatches("division");
+  std::uint64_t faults = 0;
+  for (std::uint64_t i = 0; i < input_count(); ++i) {
+    const auto [dividend, divisor] = sweep_turn(i) ? std::pair{inputs::swept_double(i / 8), inputs::swept_double(i)}
+                                                   : inputs::random_division(random);
+    const numeric::DivisionResult core = numeric::divide(as_double(dividend), as_double(divisor));
+    const model::DivisionOutcome exact = model::divide_doubles(dividend, divisor);
+    const std::string core_side = std::string(division_name(core.status)) + " " + hex(bits_of(core.quotient));
+    const std::string model_side = std::string(division_name(exact.status)) + " " + hex(exact.bits);
+    faults += exact.status != model::DivisionStatus::ok;
+    if (std::string(division_name(core.status)) != division_name(exact.status) ||
+        (exact.status == model::DivisionStatus::ok && bits_of(core.quotient) != exact.bits)) {
+      mismatches.add(hex(dividend) + " / " + hex(divisor) + ": core " + core_side + ", model " + model_side);
+    }
+  }
+  mismatches.finish(input_count(), std::to_string(faults) + " faults");
+}
+
+TEST(Differential, NumberToText) {
+  inputs::Random random = stream_for(4);
+  Mismatches mismatches("number to text");
+  std::uint64_t scientific = 0;
+  for (std::uint64_t i = 0; i < input_count(); ++i) {
+    const char separator = random_separator(random);
+    const std::uint64_t bits = sweep_turn(i) ? inputs::swept_double(i / 8) : inputs::random_double(random);
+    const std::string core = numeric::format_general(as_double(bits), separator);
+    const std::string exact = model::format_general(bits, separator);
+    scientific += exact.find('E') != std::string::npos;
+    if (core != exact) mismatches.add(hex(bits) + ": core \"" + core + "\", model \"" + exact + "\"");
+  }
+  mismatches.finish(input_count(), std::to_string(scientific) + " in scientific notation");
+}
+
+TEST(Differential, WholeCalculation) {
+  inputs::Random random = stream_for(5);
+  Mismatches mismatches("calculation");
+  std::uint64_t results = 0;
+  for (std::uint64_t i = 0; i < input_count(); ++i) {
+    const char separator = random_separator(random);
+    const auto [voltage, resistance] = inputs::random_click(random, separator);
+    std::string core;
+    try {
+      core = calculation::current_caption(calculation::compute_current(voltage, resistance, separator), separator);
+    } catch (const runtime::Exception& error) {
+      core = error.ClassName();
+    }
+    const model::CalculationOutcome outcome = model::calculate(voltage, resistance, separator);
+    const std::string exact = outcome.kind == model::Outcome::ok ? outcome.caption : model::outcome_name(outcome.kind);
+    results += outcome.kind == model::Outcome::ok;
+    if (core != exact) {
+      mismatches.add("'" + inputs::escaped(voltage) + "' / '" + inputs::escaped(resistance) + "' with '" +
+                     separator + "': core \"" + inputs::escaped(core) + "\", model \"" + inputs::escaped(exact) +
+                     "\"");
+    }
+  }
+  mismatches.finish(input_count(), std::to_string(results) + " with a result");
+}
+
+}  // namespace

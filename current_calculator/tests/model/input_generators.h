@@ -1,0 +1,60 @@
+#pragma once
+// Inputs for the differential tests: random from a seed, swept in a prime
+// stride, and aimed at the corners where the number rules round, overflow or
+// switch. Each generator draws from a mix of kinds, so one seed exercises all.
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <utility>
+
+namespace inputs {
+
+// A deterministic source: the same seed gives the same inputs (with the same
+// standard library, whose distributions are its own).
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : engine_(seed) {}
+  std::uint64_t bits() { return engine_(); }
+  // Uniform in [0, n); n > 0.
+  std::uint64_t below(std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(engine_); }
+  // Uniform in [low, high].
+  std::int64_t between(std::int64_t low, std::int64_t high) {
+    return std::uniform_int_distribution<std::int64_t>(low, high)(engine_);
+  }
+  bool percent(int p) { return below(100) < static_cast<std::uint64_t>(p); }
+  char digit() { return static_cast<char>('0' + below(10)); }
+  std::string digits(std::size_t count);
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+// A text for the text-to-number conversion, under `separator`.
+std::string random_text(Random& random, char separator);
+// The index-th text of a sweep whose mantissas and exponents advance in
+// prime strides, so that any count of them spreads over the whole space.
+std::string swept_text(std::uint64_t index, char separator);
+
+// The bit pattern of a finite double.
+std::uint64_t random_double(Random& random);
+std::uint64_t swept_double(std::uint64_t index);
+
+// The raw fields of an extended value in or near the double range, for the
+// store to double.
+struct Extended {
+  std::uint64_t significand;
+  std::uint16_t sign_exponent;
+};
+Extended random_extended_for_store(Random& random);
+
+// A dividend and divisor (finite double bit patterns).
+std::pair<std::uint64_t, std::uint64_t> random_division(Random& random);
+
+// The texts of a click: voltage and resistance.
+std::pair<std::string, std::string> random_click(Random& random, char separator);
+
+// Texts with the control characters and 8-bit bytes written as \xNN.
+std::string escaped(const std::string& text);
+
+}  // namespace inputs
