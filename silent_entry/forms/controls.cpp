@@ -167,8 +167,9 @@ QVariant EditWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 bool EditWidget::event(QEvent* event) {
   const bool handled = QLineEdit::event(event);
-  // Input methods ask through this event, and the line edit answers it
-  // without the virtual inputMethodQuery above.
+  // Input methods ask through this event. In Qt 6.4 QWidget::event answers
+  // it through the virtual inputMethodQuery above, so this only matters if a
+  // later Qt answers it elsewhere; the concealed answers win either way.
   if (event->type() == QEvent::InputMethodQuery && hides_text(*this)) {
     auto* query = static_cast<QInputMethodQueryEvent*>(event);
     for (Qt::InputMethodQuery q : kRevealingQueries)
@@ -221,10 +222,11 @@ void TEdit::SetEchoMode(TEchoMode mode) {
   }
   widget_->setPalette(palette);
 
-  // An assistive tool may hold the interface made for the former mode.
-  if (QAccessible::isActive())
-    if (QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(widget_.get()))
-      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+  // Qt keeps the interface it made for the former mode also while
+  // QAccessible::isActive() is false, so it goes in any case; the next query
+  // asks the factory again. form_test checks each change of mode.
+  if (QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(widget_.get()))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
 }
 
 std::string TEdit::Text() const { return widget_->text().toStdString(); }

@@ -79,6 +79,8 @@ class FormTest : public QObject {
   void typing_changes_text_not_picture_data();
   void typing_changes_text_not_picture();
   void hidden_text_not_given_away();
+  void accessible_interface_follows_echo_mode_data();
+  void accessible_interface_follows_echo_mode();
   void accessibility_announcements_dropped_data();
   void accessibility_announcements_dropped();
   void focus_at_start_and_after_tab();
@@ -300,6 +302,35 @@ void FormTest::hidden_text_not_given_away() {
   QVERIFY(accessible->textInterface() == nullptr);
   QVERIFY(accessible->editableTextInterface() == nullptr);
   QVERIFY(accessible->valueInterface() == nullptr);
+}
+
+void FormTest::accessible_interface_follows_echo_mode_data() {
+  QTest::addColumn<forms::TEchoMode>("from");
+  QTest::addColumn<forms::TEchoMode>("to");
+  QTest::newRow("emNone to emNormal") << forms::emNone << forms::emNormal;
+  QTest::newRow("emNormal to emNone") << forms::emNormal << forms::emNone;
+  QTest::newRow("emPassword to emNone") << forms::emPassword << forms::emNone;
+  QTest::newRow("emNone to emPassword") << forms::emNone << forms::emPassword;
+}
+
+// A mode change at run time replaces the interface Qt cached for the field,
+// also while no assistive tool is active: none made for a visible text may
+// outlive the change to emNone.
+void FormTest::accessible_interface_follows_echo_mode() {
+  QFETCH(forms::TEchoMode, from);
+  QFETCH(forms::TEchoMode, to);
+  TForm1 form(*application);
+  QLineEdit& edit = form.Edit1.line_edit();
+  form.Edit1.SetEchoMode(from);
+  QAccessibleInterface* before = QAccessible::queryAccessibleInterface(&edit);
+  QVERIFY(before != nullptr);
+  QCOMPARE(before->textInterface() != nullptr, from != forms::emNone);
+
+  form.Edit1.SetEchoMode(to);
+  QAccessibleInterface* after = QAccessible::queryAccessibleInterface(&edit);
+  QVERIFY(after != nullptr);
+  QCOMPARE(after->textInterface() != nullptr, to != forms::emNone);
+  QCOMPARE(after->state().passwordEdit, to != forms::emNormal);
 }
 
 void FormTest::accessibility_announcements_dropped_data() {
