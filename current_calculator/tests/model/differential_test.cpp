@@ -12,11 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 
 #include "calculation/current.h"
 #include "extended_model.h"
+#include "golden_model.h"
+#include "golden_rows.h"
 #include "input_generators.h"
 #include "numeric/division.h"
 #include "numeric/extended.h"
@@ -257,6 +260,26 @@ TEST(Differential, WholeCalculation) {
     }
   }
   mismatches.finish(input_count(), std::to_string(results) + " with a result");
+}
+
+// The committed golden rows, which the Windows build replays, must still be
+// the model's answers.
+TEST(Differential, GoldenRowsAreTheModels) {
+  std::ifstream file("golden_rows.txt", std::ios::binary);
+  ASSERT_TRUE(file) << "golden_rows.txt not found in the working directory";
+  Mismatches mismatches("golden rows");
+  std::uint64_t rows = 0;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::vector<std::string_view> fields = golden::fields(line);
+    std::vector<std::string> inputs;
+    for (std::size_t i = 0; i + 1 < fields.size(); ++i) inputs.push_back(golden::unescape(fields[i]));
+    ++rows;
+    const std::string exact = golden::model_answer(inputs);
+    if (exact != golden::unescape(fields.back())) mismatches.add(line + "\n  model now: " + golden::escape(exact));
+  }
+  mismatches.finish(rows, "rows of golden_rows.txt");
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+// The core against rows the exact model computed on Linux (golden_rows.txt):
+// the same test runs in every build, so the Windows build under Wine shows
+// that MinGW and Wine give the same bits, without GMP.
+
+#include "golden_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "calculation/current.h"
+#include "numeric/division.h"
+#include "numeric/extended.h"
+#include "numeric/number_to_text.h"
+#include "numeric/text_to_number.h"
+#include "runtime/errors.h"
+
+namespace {
+
+double as_double(std::uint64_t bits) {
+  double value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+std::uint64_t bits_of(double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+std::string core_answer(const std::vector<std::string>& inputs) {
+  const std::string& kind = inputs.at(0);
+  if (kind == "parse") {
+    const numeric::ParseResult parsed = numeric::parse_extended(inputs.at(2), inputs.at(1).at(0));
+    if (parsed.status != numeric::ParseStatus::ok) return "rejected";
+    const numeric::ExtendedBits bits = numeric::bits_of(parsed.value);
+    const numeric::StoreResult stored = numeric::store_double(parsed.value);
+    return golden::hex(bits.sign_exponent, bits.significand) + " " +
+           (stored.overflow ? std::string("EOverflow") : golden::hex(bits_of(stored.value)));
+  }
+  if (kind == "divide") {
+    const numeric::DivisionResult quotient =
+        numeric::divide(as_double(golden::bits_from_hex(inputs.at(1))), as_double(golden::bits_from_hex(inputs.at(2))));
+    switch (quotient.status) {
+      case numeric::DivisionStatus::ok:
+        return "ok " + golden::hex(bits_of(quotient.quotient));
+      case numeric::DivisionStatus::zero_divide:
+        return "EZeroDivide";
+      case numeric::DivisionStatus::invalid:
+        return "EInvalidOp";
+      case numeric::DivisionStatus::overflow:
+        return "EOverflow";
+    }
+  }
+  if (kind == "format") {
+    return numeric::format_general(as_double(golden::bits_from_hex(inputs.at(2))), inputs.at(1).at(0));
+  }
+  if (kind == "click") {
+    const char separator = inputs.at(1).at(0);
+    try {
+      return calculation::current_caption(calculation::compute_current(inputs.at(2), inputs.at(3), separator),
+                                          separator);
+    } catch (const runtime::Exception& error) {
+      return error.ClassName();
+    }
+  }
+  return "unknown kind " + kind;
+}
+
+TEST(GoldenRows, CoreGivesTheModelsAnswers) {
+  // Copied beside the test program at configure time.
+  std::ifstream file("golden_rows.txt", std::ios::binary);
+  ASSERT_TRUE(file) << "golden_rows.txt not found in the working directory";
+  std::map<std::string, int> rows;
+  int mismatches = 0;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::vector<std::string_view> fields = golden::fields(line);
+    ASSERT_GE(fields.size(), 3u) << line;
+    std::vector<std::string> inputs;
+    for (std::size_t i = 0; i + 1 < fields.size(); ++i) inputs.push_back(golden::unescape(fields[i]));
+    const std::string expected = golden::unescape(fields.back());
+    const std::string actual = core_answer(inputs);
+    ++rows[inputs[0]];
+    if (actual != expected && ++mismatches <= 10) {
+      ADD_FAILURE() << line << "\n  core: " << golden::escape(actual) << "\n  model: " << golden::escape(expected);
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  for (const char* kind : {"parse", "divide", "format", "click"}) EXPECT_GT(rows[kind], 0) << kind;
+}
+
+}  // namespace
