@@ -222,6 +222,10 @@ void TEdit::SetEchoMode(TEchoMode mode) {
   }
   widget_->setPalette(palette);
 
+  // The standard context menu enables Select All, Undo and Delete by what
+  // the field holds, which tells whether a hidden text is empty.
+  widget_->setContextMenuPolicy(mode == emNone ? Qt::NoContextMenu : Qt::DefaultContextMenu);
+
   // Qt keeps the interface it made for the former mode also while
   // QAccessible::isActive() is false, so it goes in any case; the next query
   // asks the factory again. form_test checks each change of mode.

@@ -8,6 +8,7 @@
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTest>
 
 #include <cmath>
@@ -81,6 +83,8 @@ class FormTest : public QObject {
   void hidden_text_not_given_away();
   void accessible_interface_follows_echo_mode_data();
   void accessible_interface_follows_echo_mode();
+  void context_menu_only_for_visible_text_data();
+  void context_menu_only_for_visible_text();
   void accessibility_announcements_dropped_data();
   void accessibility_announcements_dropped();
   void focus_at_start_and_after_tab();
@@ -331,6 +335,36 @@ void FormTest::accessible_interface_follows_echo_mode() {
   QVERIFY(after != nullptr);
   QCOMPARE(after->textInterface() != nullptr, to != forms::emNone);
   QCOMPARE(after->state().passwordEdit, to != forms::emNormal);
+}
+
+void FormTest::context_menu_only_for_visible_text_data() {
+  QTest::addColumn<forms::TEchoMode>("mode");
+  QTest::addColumn<bool>("menu");
+  QTest::newRow("emNone") << forms::emNone << false;
+  QTest::newRow("emNormal") << forms::emNormal << true;
+  QTest::newRow("emPassword") << forms::emPassword << true;
+}
+
+// The standard menu enables Select All, Undo and Delete by what the field
+// holds, which would tell whether a hidden text is empty.
+void FormTest::context_menu_only_for_visible_text() {
+  QFETCH(forms::TEchoMode, mode);
+  QFETCH(bool, menu);
+  TForm1 form(*application);
+  form.Edit1.SetEchoMode(mode);
+  QLineEdit& edit = form.Edit1.line_edit();
+  bool shown = false;
+  // A menu runs its own loop; close it as soon as it is up.
+  QTimer::singleShot(0, [&shown] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      shown = true;
+      popup->close();
+    }
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));
+  QCoreApplication::sendEvent(&edit, &event);
+  QCoreApplication::processEvents();
+  QCOMPARE(shown, menu);
 }
 
 void FormTest::accessibility_announcements_dropped_data() {
