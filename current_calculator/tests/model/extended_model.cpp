@@ -118,8 +118,8 @@ Rounded add(const Format& format, const Dyadic& a, const Dyadic& b) {
 
 namespace {
 
-// The significand written with exactly `bits` bits below the given weight:
-// value = result × 2^weight. Throws when bits would be lost.
+// The magnitude counted in units of 2^weight: |value| = result × 2^weight.
+// Throws when the value is not a whole number of such units.
 mpz_class significand_at(const Dyadic& value, std::int64_t weight) {
   const std::int64_t shift = value.exponent - weight;
   if (shift >= 0) return shifted_left(value.significand, shift);
