@@ -1,0 +1,460 @@
+// The Windows side of the end-to-end tests: starts a program under test and
+// reads back what its windows show. It reads one command per line on stdin
+// and answers each with one line of JSON on stdout; texts travel as UTF-8
+// (converted from code page 1251) and, where bytes matter, as hex.
+//
+//   launch SHOW PATH         start PATH; SHOW is the STARTUPINFO show command or -1
+//   top                      the program's top-level windows
+//   children HWND            the child windows of HWND
+//   gui                      focus and active window of the program's GUI thread
+//   sel HWND                 an edit's selection
+//   textlen HWND             a window's text length
+//   settext HWND HEX         set a window's text (cp1251 bytes in hex)
+//   post|send HWND MSG WP LP [MS]  post or send a message (numbers in decimal)
+//   clip COUNT HEX           put COUNT bytes, HEX repeated, on the clipboard as CF_TEXT
+//   stats                    processor time, memory and handle counts of the program
+//   soak N SEED              N clicks with random field texts, every dialog answered
+//   register NAME            the number of a registered window message
+//   metrics                  screen size and frame metrics
+//   move HWND X Y W H        SetWindowPos
+//   wait_exit MS             wait for the program to end; its exit code
+//   terminate                end the program
+//   quit
+#include <windows.h>
+#include <psapi.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+PROCESS_INFORMATION g_process{};
+
+std::string to_utf8(const std::string& cp1251) {
+  if (cp1251.empty()) return {};
+  int wide_length = MultiByteToWideChar(1251, 0, cp1251.data(), static_cast<int>(cp1251.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(wide_length), L'\0');
+  MultiByteToWideChar(1251, 0, cp1251.data(), static_cast<int>(cp1251.size()), wide.data(), wide_length);
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+std::string json_string(const std::string& utf8) {
+  std::string out = "\"";
+  for (unsigned char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string hex_of(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+std::string from_hex(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+HWND parse_hwnd(const std::string& text) {
+  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(text)));
+}
+
+std::string hwnd_json(HWND hwnd) { return std::to_string(reinterpret_cast<std::uintptr_t>(hwnd)); }
+
+// Texts of other processes' windows: WM_GETTEXT is marshalled by the system,
+// with a timeout so a hung program cannot hang the driver.
+std::string window_text(HWND hwnd) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutA(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return {};
+  std::string text(length + 1, '\0');
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutA(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                           SMTO_ABORTIFHUNG, 5000, &copied))
+    return {};
+  text.resize(copied);
+  return text;
+}
+
+std::string window_json(HWND hwnd) {
+  char class_name[128] = {};
+  GetClassNameA(hwnd, class_name, sizeof class_name);
+  RECT rect{}, client{};
+  GetWindowRect(hwnd, &rect);
+  GetClientRect(hwnd, &client);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  const std::string text = window_text(hwnd);
+  std::ostringstream out;
+  out << "{\"hwnd\":" << hwnd_json(hwnd) << ",\"class\":" << json_string(class_name)
+      << ",\"text\":" << json_string(to_utf8(text)) << ",\"hex\":\"" << hex_of(text) << "\""
+      << ",\"id\":" << GetDlgCtrlID(hwnd) << ",\"visible\":" << (IsWindowVisible(hwnd) ? "true" : "false")
+      << ",\"enabled\":" << (IsWindowEnabled(hwnd) ? "true" : "false")
+      << ",\"iconic\":" << (IsIconic(hwnd) ? "true" : "false")
+      << ",\"zoomed\":" << (IsZoomed(hwnd) ? "true" : "false")
+      << ",\"rect\":[" << rect.left << "," << rect.top << "," << rect.right - rect.left << ","
+      << rect.bottom - rect.top << "]"
+      << ",\"client\":[" << client.right << "," << client.bottom << "]"
+      << ",\"origin\":[" << origin.x << "," << origin.y << "]"
+      << ",\"owner\":" << hwnd_json(GetWindow(hwnd, GW_OWNER))
+      << ",\"style\":" << static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_STYLE))
+      << ",\"exstyle\":" << static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_EXSTYLE)) << "}";
+  return out.str();
+}
+
+std::vector<HWND> top_windows() {
+  std::vector<HWND> found;
+  EnumWindows(
+      [](HWND hwnd, LPARAM list) -> BOOL {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        char class_name[64] = {};
+        GetClassNameA(hwnd, class_name, sizeof class_name);
+        // Input method windows belong to every GUI thread; they show nothing.
+        if (pid == g_process.dwProcessId && std::string(class_name) != "IME")
+          reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+std::vector<HWND> child_windows(HWND parent) {
+  std::vector<HWND> found;
+  EnumChildWindows(
+      parent,
+      [](HWND hwnd, LPARAM list) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+std::string list_json(const std::vector<HWND>& windows) {
+  std::string out = "[";
+  for (size_t i = 0; i < windows.size(); ++i) out += (i ? "," : "") + window_json(windows[i]);
+  return out + "]";
+}
+
+std::string error_json(const std::string& what) {
+  return "{\"error\":" + json_string(what + " (" + std::to_string(GetLastError()) + ")") + "}";
+}
+
+std::string launch(int show, const std::string& path) {
+  if (g_process.hProcess) {
+    CloseHandle(g_process.hProcess);
+    CloseHandle(g_process.hThread);
+    g_process = {};
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  if (show >= 0) {
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(show);
+  }
+  // Commands arrive in UTF-8; file names may hold any character.
+  const int length = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+  std::wstring wide_path(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide_path.data(), length);
+  wide_path.resize(wcslen(wide_path.c_str()));
+  std::wstring command = L"\"" + wide_path + L"\"";
+  const auto start = std::chrono::steady_clock::now();
+  if (!CreateProcessW(wide_path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &g_process))
+    return error_json("CreateProcess");
+  const DWORD idle = WaitForInputIdle(g_process.hProcess, 30000);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::ostringstream out;
+  out << "{\"pid\":" << g_process.dwProcessId << ",\"tid\":" << g_process.dwThreadId
+      << ",\"idle\":" << (idle == 0 ? "true" : "false") << ",\"idle_ms\":" << ms << "}";
+  return out.str();
+}
+
+std::string stats() {
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(g_process.hProcess, &created, &exited, &kernel, &user);
+  auto ticks = [](FILETIME t) { return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  PROCESS_MEMORY_COUNTERS_EX memory{};
+  memory.cb = sizeof memory;
+  GetProcessMemoryInfo(g_process.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
+  DWORD handles = 0;
+  GetProcessHandleCount(g_process.hProcess, &handles);
+  std::ostringstream out;
+  out << "{\"cpu_ms\":" << static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0 << ",\"working_set\":" << memory.WorkingSetSize
+      << ",\"peak_working_set\":" << memory.PeakWorkingSetSize << ",\"private\":" << memory.PrivateUsage
+      << ",\"peak_pagefile\":" << memory.PeakPagefileUsage << ",\"handles\":" << handles
+      << ",\"gdi\":" << GetGuiResources(g_process.hProcess, GR_GDIOBJECTS)
+      << ",\"user\":" << GetGuiResources(g_process.hProcess, GR_USEROBJECTS) << "}";
+  return out.str();
+}
+
+// Waits, at most `ms`, until `ready` holds.
+template <class F>
+bool wait_for(F ready, int ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+HWND find_visible(const char* class_name) {
+  for (HWND hwnd : top_windows()) {
+    char name[64] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    if (std::string(name) == class_name && IsWindowVisible(hwnd)) return hwnd;
+  }
+  return nullptr;
+}
+
+// Random clicks through the real window: texts set with WM_SETTEXT, the button
+// clicked with BM_CLICK, every dialog and error box answered with OK.
+std::string soak(int count, unsigned seed) {
+  HWND form = find_visible("FormsForm");
+  if (!form) return error_json("no form");
+  HWND edit1 = nullptr, edit2 = nullptr, button = nullptr, label5 = nullptr;
+  std::vector<HWND> statics;
+  for (HWND child : child_windows(form)) {
+    char name[32] = {};
+    GetClassNameA(child, name, sizeof name);
+    std::string cls = name;
+    if (cls == "Edit") (edit1 ? edit2 : edit1) = child;
+    if (cls == "Button") button = child;
+    if (cls == "Static") statics.push_back(child);
+  }
+  if (statics.size() != 5 || !edit1 || !edit2 || !button) return error_json("controls not found");
+  label5 = statics[4];
+  std::mt19937 random(seed);
+  const char* const kInvalid[] = {"", "abc", "1.5", "1 000", "7\t", "--1", "e5", "1e5000", "\xc0\xc1"};
+  const char* const kZero[] = {"0", "-0", ",", "0,0", "1e-400"};
+  const char* const kHuge[] = {"1e400", "1e308", "-1e300", "1e-300"};
+  auto random_text = [&]() -> std::string {
+    switch (random() % 5) {
+      case 0: return kInvalid[random() % 9];
+      case 1: return kZero[random() % 5];
+      case 2: return kHuge[random() % 4];
+      default: {
+        std::string number = std::to_string(static_cast<int>(random() % 200000) - 100000);
+        if (random() % 2) number += "," + std::to_string(random() % 1000);
+        return number;
+      }
+    }
+  };
+  int results = 0, messages = 0, error_boxes = 0;
+  std::string samples = "[";
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i) {
+    SendMessageTimeoutA(edit1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(random_text().c_str()), SMTO_ABORTIFHUNG, 5000, nullptr);
+    SendMessageTimeoutA(edit2, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(random_text().c_str()), SMTO_ABORTIFHUNG, 5000, nullptr);
+    PostMessageA(button, BM_CLICK, 0, 0);
+    // A sent message is taken only where the program waits for messages: in
+    // the main loop after the click, or in a dialog's loop.
+    if (!SendMessageTimeoutA(form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, nullptr)) return error_json("program hung");
+    if (!IsWindowEnabled(form)) {
+      HWND box = nullptr;
+      if (!wait_for([&] { return (box = find_visible("FormsMessageDialog")) || (box = find_visible("#32770")); }, 5000))
+        return error_json("modal state without a dialog");
+      char name[64] = {};
+      GetClassNameA(box, name, sizeof name);
+      (std::string(name) == "#32770" ? error_boxes : messages)++;
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      if (!wait_for([&] { return IsWindowEnabled(form) && !IsWindowVisible(box); }, 5000))
+        return error_json("dialog did not close");
+      if (!window_text(label5).empty()) return error_json("Label5 not empty after a fault");
+    } else {
+      if (window_text(label5).empty()) return error_json("no result after a click");
+      ++results;
+    }
+    if (i % 1000 == 0 || i == count - 1) samples += std::string(i ? "," : "") + "{\"click\":" + std::to_string(i) + ",\"stats\":" + stats() + "}";
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::ostringstream out;
+  out << "{\"clicks\":" << count << ",\"results\":" << results << ",\"messages\":" << messages
+      << ",\"error_boxes\":" << error_boxes << ",\"seconds\":" << seconds << ",\"samples\":" << samples << "]}";
+  return out.str();
+}
+
+std::string clipboard(size_t count, const std::string& unit) {
+  if (unit.empty()) return error_json("empty unit");
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, count + 1);
+  if (!memory) return error_json("GlobalAlloc");
+  char* bytes = static_cast<char*>(GlobalLock(memory));
+  for (size_t i = 0; i < count; ++i) bytes[i] = unit[i % unit.size()];
+  bytes[count] = '\0';
+  GlobalUnlock(memory);
+  // The clipboard wants an owner window of this process's desktop.
+  static HWND owner = CreateWindowExA(0, "STATIC", "voltamp-driver", 0, 0, 0, 0, 0, nullptr, nullptr,
+                                      GetModuleHandleA(nullptr), nullptr);
+  // Another process (Wine's clipboard bridge to X) may hold it for a moment.
+  if (!wait_for([] { return OpenClipboard(owner) != FALSE; }, 5000)) {
+    GlobalFree(memory);
+    return error_json("OpenClipboard");
+  }
+  EmptyClipboard();
+  const bool ok = SetClipboardData(CF_TEXT, memory) != nullptr;
+  CloseClipboard();
+  return ok ? "{\"ok\":true}" : error_json("SetClipboardData");
+}
+
+std::string handle(const std::string& line) {
+  std::istringstream in(line);
+  std::string command;
+  in >> command;
+  if (command == "launch") {
+    int show = -1;
+    in >> show;
+    std::string path;
+    std::getline(in >> std::ws, path);
+    return launch(show, path);
+  }
+  if (command == "top") return list_json(top_windows());
+  if (command == "children") {
+    std::string hwnd;
+    in >> hwnd;
+    return list_json(child_windows(parse_hwnd(hwnd)));
+  }
+  if (command == "gui") {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(g_process.dwThreadId, &info)) return error_json("GetGUIThreadInfo");
+    return "{\"focus\":" + hwnd_json(info.hwndFocus) + ",\"active\":" + hwnd_json(info.hwndActive) +
+           ",\"foreground\":" + hwnd_json(GetForegroundWindow()) + "}";
+  }
+  if (command == "sel") {
+    std::string hwnd;
+    in >> hwnd;
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(parse_hwnd(hwnd), EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    return "{\"start\":" + std::to_string(LOWORD(result)) + ",\"end\":" + std::to_string(HIWORD(result)) + "}";
+  }
+  if (command == "textlen") {
+    std::string hwnd;
+    in >> hwnd;
+    DWORD_PTR length = 0;
+    SendMessageTimeoutA(parse_hwnd(hwnd), WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 120000, &length);
+    return "{\"length\":" + std::to_string(length) + "}";
+  }
+  if (command == "settext") {
+    std::string hwnd, hex;
+    in >> hwnd >> hex;
+    const std::string text = from_hex(hex);
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(parse_hwnd(hwnd), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                             SMTO_ABORTIFHUNG, 120000, &result))
+      return error_json("WM_SETTEXT");
+    return "{\"ok\":true}";
+  }
+  if (command == "post" || command == "send") {
+    std::string hwnd;
+    long long message = 0, wparam = 0, lparam = 0;
+    unsigned timeout_ms = 5000;
+    in >> hwnd >> message >> wparam >> lparam;
+    if (!(in >> timeout_ms)) timeout_ms = 5000;
+    if (command == "post")
+      return PostMessageA(parse_hwnd(hwnd), static_cast<UINT>(message), static_cast<WPARAM>(wparam),
+                          static_cast<LPARAM>(lparam))
+                 ? "{\"ok\":true}"
+                 : error_json("PostMessage");
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(parse_hwnd(hwnd), static_cast<UINT>(message), static_cast<WPARAM>(wparam),
+                             static_cast<LPARAM>(lparam), SMTO_ABORTIFHUNG, timeout_ms, &result))
+      return error_json("SendMessageTimeout");
+    return "{\"result\":" + std::to_string(result) + "}";
+  }
+  if (command == "clip") {
+    size_t count = 0;
+    std::string hex;
+    in >> count >> hex;
+    return clipboard(count, from_hex(hex));
+  }
+  if (command == "stats") return stats();
+  if (command == "register") {
+    std::string name;
+    in >> name;
+    return "{\"message\":" + std::to_string(RegisterWindowMessageA(name.c_str())) + "}";
+  }
+  if (command == "metrics") {
+    std::ostringstream out;
+    out << "{\"screen\":[" << GetSystemMetrics(SM_CXSCREEN) << "," << GetSystemMetrics(SM_CYSCREEN)
+        << "],\"frame\":[" << GetSystemMetrics(SM_CXFRAME) << "," << GetSystemMetrics(SM_CYFRAME)
+        << "],\"dlgframe\":[" << GetSystemMetrics(SM_CXDLGFRAME) << "," << GetSystemMetrics(SM_CYDLGFRAME)
+        << "],\"caption\":" << GetSystemMetrics(SM_CYCAPTION) << ",\"size\":[" << GetSystemMetrics(SM_CXSIZE)
+        << "," << GetSystemMetrics(SM_CYSIZE) << "],\"scroll\":[" << GetSystemMetrics(SM_CXVSCROLL) << ","
+        << GetSystemMetrics(SM_CYHSCROLL) << "]}";
+    return out.str();
+  }
+  if (command == "move") {
+    std::string hwnd;
+    int x = 0, y = 0, w = 0, h = 0;
+    in >> hwnd >> x >> y >> w >> h;
+    if (!SetWindowPos(parse_hwnd(hwnd), nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE)) return error_json("SetWindowPos");
+    return "{\"ok\":true}";
+  }
+  if (command == "soak") {
+    int count = 0;
+    unsigned seed = 0;
+    in >> count >> seed;
+    return soak(count, seed);
+  }
+  if (command == "wait_exit") {
+    int ms = 0;
+    in >> ms;
+    if (!g_process.hProcess) return error_json("nothing launched");
+    if (WaitForSingleObject(g_process.hProcess, static_cast<DWORD>(ms)) != WAIT_OBJECT_0) return "{\"exited\":false}";
+    DWORD code = 0;
+    GetExitCodeProcess(g_process.hProcess, &code);
+    return "{\"exited\":true,\"code\":" + std::to_string(code) + "}";
+  }
+  if (command == "terminate") {
+    if (g_process.hProcess) TerminateProcess(g_process.hProcess, 99);
+    return "{\"ok\":true}";
+  }
+  return error_json("unknown command " + command);
+}
+
+}  // namespace
+
+int main() {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "quit") break;
+    std::string reply;
+    try {
+      reply = handle(line);
+    } catch (const std::exception& e) {
+      reply = "{\"error\":" + json_string(e.what()) + "}";
+    }
+    std::fputs(reply.c_str(), stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+  }
+  return 0;
+}

@@ -1,0 +1,588 @@
+"""End-to-end tests of Voltamp.exe under Wine: real keys and mouse clicks on
+the session's X display, window texts, positions, focus, dialogs and exit
+codes read back through the driver. Each class is one CTest test."""
+import os
+import re
+import subprocess
+import tempfile
+import time
+import unittest
+
+import harness
+from harness import (CONVERSION_MESSAGE, FORM_CAPTION, ZERO_DIVISION_MESSAGE, Voltamp, click, key, type_text,
+                     wait_until)
+
+
+EM_GETLIMITTEXT = 0x00D5
+
+
+def cp(text):
+    return text.encode("cp1251")
+
+
+def rounded(value, num, den):
+    """value × num / den rounded to nearest, halves away from zero."""
+    magnitude = (abs(value * num) * 2 + den) // (2 * den)
+    return magnitude if value * num >= 0 else -magnitude
+
+
+DESIGN = {  # left, top, width, height at 96 dots per inch, from the window layout
+    "Label1": (8, 8, 249, 33), "Label5": (48, 120, 105, 13),
+    "Edit1": (96, 48, 57, 21), "Edit2": (96, 80, 57, 21), "Button1": (184, 80, 75, 25)}
+
+
+class VoltampTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        problem = harness.environment_error()
+        if problem:
+            raise RuntimeError(problem)
+        cls.driver = harness.Driver()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.close()
+
+    def setUp(self):
+        self.apps = []
+
+    def tearDown(self):
+        for app in self.apps:
+            if app.exited is None:
+                app.terminate()
+
+    def start(self, exe=None, show=-1, ready=True):
+        app = Voltamp(self.driver, exe, show)
+        self.apps.append(app)
+        self.assertTrue(app.launch["idle"], "WaitForInputIdle did not return")
+        if ready:
+            app.ready()
+        return app
+
+    def close(self, app):
+        self.driver.call(f"post {app.form().hwnd} {harness.WM_CLOSE} 0 0")
+        self.assertEqual(app.wait_exit(), 0)
+
+    def client_origin(self, app):
+        """Screen position of Form1's client area, from Label1's known place."""
+        label1 = app.control("Label1")
+        return label1.rect[0] - 8, label1.rect[1] - 8
+
+    def press_ok(self, app, dialog, how):
+        """Closes a dialog one of the ways it allows."""
+        if how == "Return" or how == "Escape" or how == "space" or how == "alt+F4":
+            key(how)
+        elif how == "click":
+            click(*app.dialog_buttons(dialog)[0].centre)
+        elif how == "close box":
+            metrics = self.driver.call("metrics")
+            left, top, width, _ = dialog.rect
+            # The close box sits at the right end of the caption bar.
+            click(left + width - metrics["dlgframe"][0] - metrics["size"][0] // 2 - 2,
+                  top + metrics["dlgframe"][1] + metrics["caption"] // 2)
+        app.no_dialog()
+
+
+class StartUp(VoltampTest):
+    def test_initial_window(self):
+        app = self.start()
+        form = app.form()
+        self.assertEqual(form.bytes, FORM_CAPTION)
+        self.assertEqual(form.rect, (211, 180, 274, 173))
+        self.assertTrue(form["visible"] and not form["zoomed"] and not form["iconic"])
+        self.assertEqual(form["style"] & (harness.WS_HSCROLL | harness.WS_VSCROLL), 0, "no scroll bar at start")
+        controls = app.controls()
+        self.assertEqual(app.focus_name(), "Edit1")
+        self.assertEqual(controls["Label1"].bytes,
+                         cp("Демонстрация использование try ... except для предотвращения и обработки ошибок."))
+        self.assertEqual([controls[n].bytes for n in ("Label2", "Label3", "Label4", "Button1")],
+                         [cp("Напряжение"), cp("Сопротивление"), cp("Ток:"), cp("Вычислить")])
+        for name in ("Edit1", "Edit2", "Label5"):
+            self.assertEqual(controls[name].bytes, b"", name)
+        for name in ("Edit1", "Edit2"):
+            self.assertTrue(controls[name]["exstyle"] & harness.WS_EX_CLIENTEDGE, f"{name} is sunken")
+
+        # The application window carries the title and owns Form1; it is never seen.
+        application = app.application_window()
+        self.assertEqual(application.bytes, b"Voltamp")
+        self.assertEqual(application.rect[2:], (0, 0))
+        self.assertEqual(form["owner"], application.hwnd)
+        self.close(app)
+
+    def test_layout_at_96_dpi(self):
+        app = self.start()
+        check_layout(self, app)
+        self.close(app)
+
+
+def client_origin(controls, text_height):
+    """Screen position of Form1's client area (unscrolled), from Label1's place."""
+    return (controls["Label1"].rect[0] - rounded(8, text_height, 13),
+            controls["Label1"].rect[1] - rounded(8, text_height, 13))
+
+
+def check_layout(test, app):
+    """Controls at their stored places scaled by T/13, where T is the height of
+    "0" in the window's font (the auto-sized labels' height), fields as high as
+    the font's line plus eight, and the window at its stored outer rectangle.
+    Returns T."""
+    controls = app.controls()
+    text_height = controls["Label2"].rect[3]
+    origin_x, origin_y = client_origin(controls, text_height)
+    test.assertEqual(app.form().rect, (211, 180, 274, 173))
+    for name, (left, top, width, height) in DESIGN.items():
+        with test.subTest(control=name):
+            new_left, new_top = rounded(left, text_height, 13), rounded(top, text_height, 13)
+            expected_width = rounded(left + width, text_height, 13) - new_left
+            expected_height = rounded(top + height, text_height, 13) - new_top
+            if name.startswith("Edit"):
+                expected_height = text_height + 8
+            x, y, w, h = controls[name].rect
+            test.assertEqual((x - origin_x, y - origin_y), (new_left, new_top))
+            test.assertEqual((w, h), (expected_width, expected_height))
+    return text_height
+
+
+class Calculation(VoltampTest):
+    CASES = [  # voltage, resistance, Label5
+        ("10", "4", "2,5 А"),
+        ("220", "1000", "0,22 А"),
+        ("1", "3", "0,333333333333333 А"),
+        ("-3", "2", "-1,5 А"),
+        ("1", "100000", "1E-5 А"),
+        ("0,000012", "1", "1,2E-5 А"),
+        ("5", "0,0001", "50000 А"),
+        ("-0", "5", "0 А"),
+        ("12345678901234567", "1", "1,23456789012346E16 А"),
+    ]
+
+    def test_worked_examples_through_the_window(self):
+        app = self.start()
+        # From Edit1: type, Tab, type, Tab, Enter on the button; then each case
+        # starts on Button1 and Tabs into the fields, which selects their text.
+        key("shift+Tab")
+        self.assertEqual(app.focus_name(), "Button1")
+        for voltage, resistance, expected in self.CASES:
+            with self.subTest(voltage=voltage, resistance=resistance):
+                app.enter_fields(voltage, resistance)
+                self.assertEqual(app.focus_name(), "Button1")
+                key("Return")
+                wait_until(lambda: app.label5() == cp(expected), 5, f"Label5 = {expected}")
+                self.assertEqual(app.control("Edit1").bytes, cp(voltage))
+        # A result wider than Label5 is cut off: the label keeps its width.
+        self.assertEqual(app.control("Label5").rect[2:], (rounded(105 + 48, app.control("Label2").rect[3], 13)
+                                                          - rounded(48, app.control("Label2").rect[3], 13),
+                                                          rounded(133, app.control("Label2").rect[3], 13)
+                                                          - rounded(120, app.control("Label2").rect[3], 13)))
+        self.close(app)
+
+
+class Faults(VoltampTest):
+    def click_button(self, app):
+        click(*app.control("Button1").centre)
+
+    def test_messages_error_boxes_and_recovery(self):
+        app = self.start()
+        form = app.form()
+        key("shift+Tab")
+        app.enter_fields("10", "4")
+        key("Return")
+        wait_until(lambda: app.label5() == cp("2,5 А"), 5, "a first result")
+
+        screen = self.driver.call("metrics")["screen"]
+        cases = [  # voltage, resistance, dialog class, text
+            ("abc", "4", "FormsMessageDialog", CONVERSION_MESSAGE),
+            ("", "", "FormsMessageDialog", CONVERSION_MESSAGE),
+            ("5", "0", "FormsMessageDialog", ZERO_DIVISION_MESSAGE),
+            ("5", "-0", "FormsMessageDialog", ZERO_DIVISION_MESSAGE),
+            ("0", "0", "#32770", b"Invalid floating point operation."),
+            (",", ",", "#32770", b"Invalid floating point operation."),
+            ("1e400", "abc", "#32770", b"Floating point overflow."),
+            ("1e300", "1e-300", "#32770", b"Floating point overflow."),
+            ("1e5000", "1", "FormsMessageDialog", CONVERSION_MESSAGE),
+        ]
+        for voltage, resistance, dialog_class, text in cases:
+            with self.subTest(voltage=voltage, resistance=resistance):
+                app.enter_fields(voltage, resistance)
+                key("Return")
+                dialog = app.dialog()
+                self.assertEqual(dialog["class"], dialog_class)
+                self.assertEqual(dialog.bytes, b"Voltamp", "the title is the caption")
+                self.assertEqual(app.dialog_text(dialog), text)
+                buttons = app.dialog_buttons(dialog)
+                self.assertEqual(len(buttons), 1)
+                if dialog_class == "FormsMessageDialog":
+                    # The system's box labels its button in the system's language.
+                    self.assertEqual(buttons[0].bytes, b"OK")
+                self.assertEqual(app.label5(), b"", "Label5 is emptied before anything is read")
+                self.assertFalse(app.form()["enabled"], "the main window takes no input meanwhile")
+                if dialog_class == "FormsMessageDialog":
+                    centre_x, centre_y = dialog.centre
+                    self.assertLessEqual(abs(centre_x - screen[0] // 2), 1)
+                    self.assertLessEqual(abs(centre_y - screen[1] // 2), 1)
+                    # A click on the main window does nothing while the dialog is open.
+                    self.click_button(app)
+                    time.sleep(0.2)
+                    self.assertEqual(len(app.top_of_class("FormsMessageDialog")), 1)
+                key("Return")
+                app.no_dialog()
+                wait_until(lambda: app.gui()["active"] == form.hwnd, 5, "Form1 active again")
+                self.assertEqual(app.focus_name(), "Button1", "focus back where it was")
+                self.assertEqual(app.control("Edit1").bytes, cp(voltage), "fields unchanged")
+                self.assertEqual(app.label5(), b"")
+
+        # The window takes input again and the next click works.
+        app.enter_fields("1", "8")
+        self.click_button(app)
+        wait_until(lambda: app.label5() == cp("0,125 А"), 5, "a result after the faults")
+        self.close(app)
+
+    def test_conversion_message_is_two_lines(self):
+        app = self.start()
+        key("Tab", "Tab", "Return")
+        dialog = app.dialog()
+        text = [w for w in (harness.Window(c) for c in self.driver.call(f"children {dialog.hwnd}"))
+                if w["class"] == "Static"][0]
+        # Two lines of the message font, the first ending after "числом.":
+        # the static is as high as two lines and narrower than half the screen.
+        zero = app.dialog_text(dialog).split(b"\r")
+        self.assertEqual(zero[0], cp("Напряжение и сопротивление должны быть заданы числом."))
+        key("Return")
+        app.no_dialog()
+        key("Tab", "Tab", "Tab")  # to Edit2 ... then a zero-division message for comparison
+        app.enter_fields("5", "0")
+        key("Return")
+        one_line = app.dialog()
+        single = [w for w in (harness.Window(c) for c in self.driver.call(f"children {one_line.hwnd}"))
+                  if w["class"] == "Static"][0]
+        self.assertEqual(text.rect[3], 2 * single.rect[3], "two lines against one")
+        self.assertLessEqual(text.rect[2], self.driver.call("metrics")["screen"][0] // 2)
+        key("Escape")
+        app.no_dialog()
+        self.close(app)
+
+
+class MessageDialogClosing(VoltampTest):
+    def test_each_way_closes_the_dialog(self):
+        app = self.start()
+        type_text("x")
+        for how in ("Return", "Escape", "click", "space", "close box", "alt+F4"):
+            with self.subTest(how=how):
+                click(*app.control("Button1").centre)
+                dialog = app.dialog()
+                self.assertEqual(dialog["class"], "FormsMessageDialog")
+                self.press_ok(app, dialog, how)
+                wait_until(lambda: app.form()["enabled"], 5, "Form1 enabled")
+                self.assertEqual(app.exited, None)
+        self.close(app)
+
+
+class Keys(VoltampTest):
+    def test_tab_shift_tab_and_arrows(self):
+        app = self.start()
+        steps = [  # key, focus afterwards
+            ("Tab", "Edit2"), ("Tab", "Button1"), ("Tab", "Edit1"),
+            ("shift+Tab", "Button1"), ("shift+Tab", "Edit2"), ("shift+Tab", "Edit1"),
+            ("ctrl+Tab", "Edit1"),
+            ("shift+Tab", "Button1"), ("Right", "Edit1"), ("Left", "Edit1"),   # in a field: the caret
+            ("shift+Tab", "Button1"), ("Down", "Edit1"),
+            ("shift+Tab", "Button1"), ("Left", "Edit2"), ("Right", "Edit2"),
+            ("Tab", "Button1"), ("Up", "Edit2"),
+        ]
+        before = "Edit1"
+        for pressed, focus in steps:
+            with self.subTest(key=pressed):
+                key(pressed)
+                if focus == before:
+                    time.sleep(0.3)   # nothing may happen: give it the time to go wrong
+                    self.assertEqual(app.focus_name(), focus)
+                else:
+                    wait_until(lambda: app.focus_name() == focus, 3, f"{focus} focused after {pressed}")
+                before = focus
+        self.close(app)
+
+    def test_enter_space_escape(self):
+        app = self.start()
+        type_text("10")
+        key("Tab")
+        type_text("4")
+        key("Return", "Escape")            # Enter in a field, Escape: nothing
+        key("shift+Tab")
+        key("Return")
+        self.assertEqual(app.label5(), b"", "Enter in a field does not press the button")
+        key("Tab", "Tab", "Escape")        # Button1 focused: Escape presses nothing
+        time.sleep(0.2)
+        self.assertEqual(app.label5(), b"")
+        key("space")
+        wait_until(lambda: app.label5() == cp("2,5 А"), 5, "Space presses the button")
+        key("Tab", "Tab")
+        type_text("1")                     # the typed digit replaces the selected 4
+        key("Tab", "Return")
+        wait_until(lambda: app.label5() == cp("10 А"), 5, "Enter presses the focused button")
+        self.close(app)
+
+    def test_keyboard_entry_selects_mouse_click_does_not(self):
+        app = self.start()
+        type_text("123")
+        key("Tab")
+        type_text("4567")
+        key("shift+Tab")
+        self.assertEqual(self.driver.call(f"sel {app.control('Edit1').hwnd}"), {"start": 0, "end": 3})
+        edit2 = app.control("Edit2")
+        click(edit2.rect[0] + 6, edit2.centre[1])
+        wait_until(lambda: app.focus_name() == "Edit2", 5, "Edit2 focused by the mouse")
+        selection = self.driver.call(f"sel {edit2.hwnd}")
+        self.assertEqual(selection["start"], selection["end"], "a click selects nothing")
+        # Clicking a label does nothing; clicking the button moves the focus to it.
+        click(*app.control("Label3").centre)
+        self.assertEqual(app.focus_name(), "Edit2")
+        click(*app.control("Button1").centre)
+        wait_until(lambda: app.label5() != b"", 5, "the click's result")
+        self.assertEqual(app.focus_name(), "Button1")
+        self.close(app)
+
+    def test_focus_restored_on_reactivation(self):
+        app = self.start()
+        key("Tab")
+        self.assertEqual(app.focus_name(), "Edit2")
+        form, application = app.form(), app.application_window()
+        self.driver.call(f"post {form.hwnd} {harness.WM_SYSCOMMAND} {harness.SC_MINIMIZE} 0")
+        wait_until(lambda: not app.form()["visible"] and app.application_window()["iconic"], 5, "minimized")
+        self.driver.call(f"post {application.hwnd} {harness.WM_SYSCOMMAND} {harness.SC_RESTORE} 0")
+        wait_until(lambda: app.form()["visible"] and app.gui()["active"] == form.hwnd, 5, "restored")
+        self.assertEqual(app.form().rect, (211, 180, 274, 173))
+        self.assertEqual(app.focus_name(), "Edit2")
+        self.close(app)
+
+
+class StartState(VoltampTest):
+    def test_show_commands(self):
+        for show, state in ((3, "maximized"), (7, "minimized"), (2, "normal"), (1, "normal"), (0, "normal")):
+            with self.subTest(show=show):
+                app = self.start(show=show, ready=False)
+                if state == "minimized":
+                    wait_until(lambda: app.application_window()["iconic"], 5, "the taskbar button minimized")
+                    self.assertFalse(app.form()["visible"])
+                    self.driver.call(f"post {app.application_window().hwnd} {harness.WM_SYSCOMMAND} "
+                                     f"{harness.SC_RESTORE} 0")
+                    wait_until(lambda: app.form()["visible"], 5, "restored")
+                form = app.form()
+                self.assertTrue(form["visible"])
+                self.assertEqual(form["zoomed"], state == "maximized")
+                if state != "maximized":
+                    self.assertEqual(form.rect, (211, 180, 274, 173))
+                wait_until(lambda: app.focus_name() == "Edit1", 5, "Edit1 focused")
+                self.close(app)
+
+
+class Title(VoltampTest):
+    NAMES = [  # program file name, title
+        ("CALC.TEST.EXE", "Calc"),
+        ("VOLTAMP.EXE", "Voltamp"),
+        ("voltamp.exe", "voltamp"),
+        ("VoltAmp.exe", "Voltamp"),
+        ("Volt.amp.exe", "Volt"),
+        ("ВОЛЬТАМП.EXE", "Вольтамп"),
+    ]
+
+    def test_title_from_program_file_name(self):
+        with tempfile.TemporaryDirectory() as directory:
+            for name, title in self.NAMES:
+                with self.subTest(name=name):
+                    exe = harness.copy_program(os.environ["VOLTAMP_EXE"], directory, name)
+                    app = self.start(exe, ready=name == "CALC.TEST.EXE")
+                    self.assertEqual(app.application_window().bytes, cp(title))
+                    self.assertEqual(app.form().bytes, FORM_CAPTION, "the window's own caption is unchanged")
+                    if name == "CALC.TEST.EXE":
+                        # Both boxes are captioned with the title.
+                        key("Tab", "Tab", "Return")
+                        self.assertEqual(app.dialog().bytes, b"Calc")
+                        key("Return")
+                        app.no_dialog()
+                        app.enter_fields("0", "0")
+                        key("Return")
+                        self.assertEqual(app.dialog().bytes, b"Calc")
+                        key("Return")
+                        app.no_dialog()
+                    self.close(app)
+
+
+def set_dpi(dpi):
+    for key_name in (r"HKCU\Control Panel\Desktop", r"HKCC\Software\Fonts"):
+        subprocess.run([os.environ["VOLTAMP_WINE"], "reg", "add", key_name, "/v", "LogPixels", "/t", "REG_DWORD",
+                        "/d", str(dpi), "/f"], check=True, timeout=60, capture_output=True)
+
+
+class Dpi120(VoltampTest):
+    def test_font_and_controls_scale_window_keeps_its_size(self):
+        set_dpi(120)
+        try:
+            app = self.start()
+            text_height = check_layout(self, app)
+            self.assertGreater(text_height, 13, "the -14 font is higher than the design font")
+            form = app.form()
+            controls = app.controls()
+            extent_x = max(c.rect[0] + c.rect[2] for c in controls.values()) - (controls["Label1"].rect[0] - rounded(8, text_height, 13))
+            extent_y = max(c.rect[1] + c.rect[3] for c in controls.values()) - (controls["Label1"].rect[1] - rounded(8, text_height, 13))
+            metrics = self.driver.call("metrics")
+            full_x = form["client"][0] + (metrics["scroll"][0] if form["style"] & harness.WS_VSCROLL else 0)
+            full_y = form["client"][1] + (metrics["scroll"][1] if form["style"] & harness.WS_HSCROLL else 0)
+            self.assertEqual(bool(form["style"] & harness.WS_HSCROLL) or extent_x <= full_x, True)
+            self.assertEqual(bool(form["style"] & harness.WS_VSCROLL), extent_y > full_y - (
+                metrics["scroll"][1] if form["style"] & harness.WS_HSCROLL else 0))
+            self.close(app)
+        finally:
+            set_dpi(96)
+
+
+class ScrollBars(VoltampTest):
+    def test_bars_follow_the_client_area(self):
+        app = self.start()
+        form = app.form()
+        metrics = self.driver.call("metrics")
+        frame_x = form.rect[2] - form["client"][0]
+        frame_y = form.rect[3] - form["client"][1]
+        bar_x, bar_y = metrics["scroll"]
+        cases = [  # client width, client height without bars, horizontal bar, vertical bar
+            (259, 133, False, False),
+            (300, 200, False, False),
+            (258, 300, True, False),
+            (400, 132, False, True),
+            (200, 100, True, True),
+            (259 + bar_x - 1, 132, True, True),   # the vertical bar's room brings the other
+            (266, 147, False, False),
+        ]
+        for width, height, horizontal, vertical in cases:
+            with self.subTest(width=width, height=height):
+                self.driver.call(f"move {form.hwnd} 211 180 {width + frame_x} {height + frame_y}")
+                window = wait_until(lambda: app.form(), 5)
+                self.assertEqual(bool(window["style"] & harness.WS_HSCROLL), horizontal)
+                self.assertEqual(bool(window["style"] & harness.WS_VSCROLL), vertical)
+                if horizontal:
+                    # Scrolled to the end, Button1's right edge meets the client's.
+                    self.driver.call(f"send {form.hwnd} {harness.WM_HSCROLL} {harness.SB_BOTTOM} 0")
+                    client_right = window["origin"][0] + window["client"][0]
+                    button = app.control("Button1")
+                    self.assertEqual(button.rect[0] + button.rect[2], client_right)
+        # Back at full size the controls are where they started.
+        self.assertEqual(app.control("Button1").rect[0] - self.client_origin(app)[0], 184)
+        self.close(app)
+
+
+class Separator(VoltampTest):
+    def test_changed_separator_takes_effect_after_the_notice(self):
+        app = self.start(os.environ["VOLTAMP_LOCALEHOOK_EXE"])
+        set_separator = self.driver.call("register VoltampTest.SetDecimalSeparator")["message"]
+        application = app.application_window()
+        try:
+            key("shift+Tab")
+            self.driver.call(f"send {application.hwnd} {set_separator} {ord('.')} 0")
+            app.enter_fields("10", "4")
+            key("Return")
+            wait_until(lambda: app.label5() == cp("2,5 А"), 5, "the old separator until the notice")
+            self.driver.call(f"send {application.hwnd} {harness.WM_SETTINGCHANGE} 0 0")
+            key("Return")
+            wait_until(lambda: app.label5() == cp("2.5 А"), 5, "the new separator at the next click")
+            app.enter_fields("2,5", "1")
+            key("Return")
+            self.assertEqual(app.dialog_text(app.dialog()), CONVERSION_MESSAGE)
+            key("Return")
+            app.no_dialog()
+            taskbar_created = self.driver.call("register TaskbarCreated")["message"]
+            self.driver.call(f"send {application.hwnd} {set_separator} {ord(',')} 0")
+            self.driver.call(f"send {application.hwnd} {taskbar_created} 0 0")
+            key("Return")
+            wait_until(lambda: app.label5() == cp("2,5 А"), 5, "TaskbarCreated re-reads it too")
+        finally:
+            self.driver.call(f"send {application.hwnd} {set_separator} {ord(',')} 0")
+            self.driver.call(f"send {application.hwnd} {harness.WM_SETTINGCHANGE} 0 0")
+        self.close(app)
+
+
+class LongPaste(VoltampTest):
+    def test_long_text_answered_by_the_conversion_message(self):
+        # Wine's clipboard refuses every process of these sessions
+        # (OpenClipboard fails with ERROR_ACCESS_DENIED), so the text is put
+        # into the field with WM_SETTEXT, as a paste leaves it. Wine's edit
+        # control lays a single line out again on every change, which takes
+        # minutes for a megabyte there, so the test uses 40,000 bytes, past
+        # the system's default limit of 30,000; the field's limit is read back.
+        app = self.start()
+        edit1 = app.control("Edit1")
+        size = int(os.environ.get("VOLTAMP_LONG_TEXT", 40000))
+        limit = self.driver.call(f"send {edit1.hwnd} {EM_GETLIMITTEXT} 0 0")["result"]
+        self.assertGreaterEqual(limit, 0x7FFFFFFE, "the field has no length limit of its own")
+        started = time.monotonic()
+        self.driver.call(f"settext {edit1.hwnd} {(b'1' * size).hex()}", timeout=130)
+        print(f"\n{size} bytes into the field: {time.monotonic() - started:.2f} s")
+        self.assertEqual(self.driver.call(f"textlen {edit1.hwnd}")["length"], size)
+        key("Tab")
+        type_text("1")
+        started = time.monotonic()
+        key("Tab", "Return")
+        dialog = app.dialog(timeout=10)
+        print(f"\n{size}-byte field: conversion message after {time.monotonic() - started:.2f} s (key presses included)")
+        self.assertEqual(app.dialog_text(dialog), CONVERSION_MESSAGE)
+        key("Return")
+        app.no_dialog()
+        self.close(app)
+
+
+class NoLayout(VoltampTest):
+    def test_missing_layout_ends_in_the_application_error_box(self):
+        app = self.start(os.environ["VOLTAMP_NOLAYOUT_EXE"], ready=False)
+        box = app.dialog()
+        self.assertEqual(box["class"], "#32770")
+        self.assertEqual(box.bytes, b"Application Error")
+        text = app.dialog_text(box).decode("cp1251")
+        self.assertRegex(text, r"^Exception EResNotFound in module Voltamp-nolayout\.exe at [0-9A-F]{16}\.\r\n"
+                               r"Resource TForm1 not found\.\r\n$")
+        self.assertFalse(app.top_of_class("FormsForm", visible=False), "no main window")
+        key("Return")
+        self.assertEqual(app.wait_exit(), 1)
+
+
+class Closing(VoltampTest):
+    def start_with_text(self):
+        app = self.start()
+        type_text("12")
+        key("Tab")
+        type_text("abc")
+        return app
+
+    def test_close_button(self):
+        app = self.start_with_text()
+        form = app.form()
+        metrics = self.driver.call("metrics")
+        left, top, width, _ = form.rect
+        click(left + width - metrics["frame"][0] - metrics["size"][0] // 2 - 2,
+              top + metrics["frame"][1] + metrics["caption"] // 2)
+        self.assertEqual(app.wait_exit(), 0)
+
+    def test_alt_f4(self):
+        app = self.start_with_text()
+        key("alt+F4")
+        self.assertEqual(app.wait_exit(), 0)
+
+    def test_window_menu_close(self):
+        app = self.start_with_text()
+        key("alt+space")
+        wait_until(lambda: app.top_of_class("#32768"), 5, "the window menu")
+        # From the first item up: Wine's own "About" entry, then Close.
+        key("Up", "Up", "Return")
+        self.assertEqual(app.wait_exit(), 0)
+
+    def test_taskbar_menu_close(self):
+        app = self.start_with_text()
+        self.driver.call(f"post {app.application_window().hwnd} {harness.WM_SYSCOMMAND} {harness.SC_CLOSE} 0")
+        self.assertEqual(app.wait_exit(), 0)
+
+    def test_log_off(self):
+        app = self.start_with_text()
+        self.assertEqual(self.driver.call(f"send {app.form().hwnd} {harness.WM_QUERYENDSESSION} 0 0")["result"], 1)
+        self.driver.call(f"send {app.application_window().hwnd} {harness.WM_ENDSESSION} 1 0")
+        self.assertEqual(app.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
