@@ -235,7 +235,7 @@ HWND find_visible(const char* class_name) {
 }
 
 // Random clicks through the real window: texts set with WM_SETTEXT, the button
-// clicked with BM_CLICK, every dialog and error box answered with OK.
+// clicked with BM_CLICK (what a mouse click makes of it), every dialog and error box answered with OK.
 std::string soak(int count, unsigned seed) {
   HWND form = find_visible("FormsForm");
   if (!form) return error_json("no form");
@@ -273,9 +273,10 @@ std::string soak(int count, unsigned seed) {
   for (int i = 0; i < count; ++i) {
     SendMessageTimeoutA(edit1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(random_text().c_str()), SMTO_ABORTIFHUNG, 5000, nullptr);
     SendMessageTimeoutA(edit2, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(random_text().c_str()), SMTO_ABORTIFHUNG, 5000, nullptr);
-    PostMessageA(button, BM_CLICK, 0, 0);
-    // A sent message is taken only where the program waits for messages: in
-    // the main loop after the click, or in a dialog's loop.
+    // Sent messages are taken in order, before posted ones, and only where
+    // the program waits for messages: WM_NULL returns once the click's
+    // handler has ended, or once it waits in a dialog's loop.
+    SendNotifyMessageA(button, BM_CLICK, 0, 0);
     if (!SendMessageTimeoutA(form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, nullptr)) return error_json("program hung");
     if (!IsWindowEnabled(form)) {
       HWND box = nullptr;
