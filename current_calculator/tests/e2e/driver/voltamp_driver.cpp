@@ -127,32 +127,31 @@ std::string window_json(HWND hwnd) {
   return out.str();
 }
 
+BOOL CALLBACK collect_program_window(HWND hwnd, LPARAM list) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  char class_name[64] = {};
+  GetClassNameA(hwnd, class_name, sizeof class_name);
+  // Input method windows belong to every GUI thread; they show nothing.
+  if (pid == g_process.dwProcessId && std::string(class_name) != "IME")
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+  return TRUE;
+}
+
+BOOL CALLBACK collect_window(HWND hwnd, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+  return TRUE;
+}
+
 std::vector<HWND> top_windows() {
   std::vector<HWND> found;
-  EnumWindows(
-      [](HWND hwnd, LPARAM list) -> BOOL {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(hwnd, &pid);
-        char class_name[64] = {};
-        GetClassNameA(hwnd, class_name, sizeof class_name);
-        // Input method windows belong to every GUI thread; they show nothing.
-        if (pid == g_process.dwProcessId && std::string(class_name) != "IME")
-          reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumWindows(collect_program_window, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
 std::vector<HWND> child_windows(HWND parent) {
   std::vector<HWND> found;
-  EnumChildWindows(
-      parent,
-      [](HWND hwnd, LPARAM list) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumChildWindows(parent, collect_window, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
