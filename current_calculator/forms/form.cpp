@@ -277,7 +277,7 @@ void TForm::on_command(HWND control_handle, WORD code) {
   if (auto* button = dynamic_cast<TButton*>(control)) {
     if (code == BN_CLICKED) button->Click();
   } else if (auto* edit = dynamic_cast<TEdit*>(control)) {
-    if (code == EN_SETFOCUS && !mouse_press_) edit->SelectAll();
+    if (code == EN_SETFOCUS && !mouse_press_ && !restoring_focus_) edit->SelectAll();
   }
 }
 
@@ -292,7 +292,8 @@ void TForm::on_activate(bool active) {
 
 void TForm::focus_active_control() {
   HWND target = active_control_;
-  if (target == nullptr || !::IsWindow(target) || !::IsChild(handle_.get(), target)) {
+  const bool restoring = target != nullptr && ::IsWindow(target) && ::IsChild(handle_.get(), target);
+  if (!restoring) {
     target = nullptr;
     for (TControl* control : tab_order_)
       if (::IsWindowVisible(control->Handle()) && ::IsWindowEnabled(control->Handle())) {
@@ -302,7 +303,11 @@ void TForm::focus_active_control() {
   }
   if (target != nullptr) {
     active_control_ = target;
+    // Coming back to the control that had the focus enters no field: its
+    // caret and selection stay as the user left them.
+    restoring_focus_ = restoring;
     ::SetFocus(target);
+    restoring_focus_ = false;
   }
 }
 

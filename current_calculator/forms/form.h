@@ -89,6 +89,7 @@ class TForm : public TObject {
   POINT scroll_{};      // scroll bar positions
   bool updating_scroll_bars_ = false;
   bool mouse_press_ = false;
+  bool restoring_focus_ = false;  // set while the focus returns on reactivation
   HWND active_control_ = nullptr;  // the focus to restore on reactivation
   UniqueWindow handle_;
 };

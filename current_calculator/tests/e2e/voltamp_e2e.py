@@ -345,6 +345,10 @@ class Keys(VoltampTest):
         app = self.start()
         key("Tab")
         self.assertEqual(app.focus_name(), "Edit2")
+        type_text("12345")
+        key("Left", "Left")
+        edit2 = app.control("Edit2")
+        wait_until(lambda: self.driver.call(f"sel {edit2.hwnd}") == {"start": 3, "end": 3}, 5, "the caret moved")
         form, application = app.form(), app.application_window()
         self.driver.call(f"post {form.hwnd} {harness.WM_SYSCOMMAND} {harness.SC_MINIMIZE} 0")
         wait_until(lambda: not app.form()["visible"] and app.application_window()["iconic"], 5, "minimized")
@@ -352,6 +356,9 @@ class Keys(VoltampTest):
         wait_until(lambda: app.form()["visible"] and app.gui()["active"] == form.hwnd, 5, "restored")
         self.assertEqual(app.form().rect, (211, 180, 274, 173))
         self.assertEqual(app.focus_name(), "Edit2")
+        # Coming back enters no field: the caret stays, nothing gets selected,
+        # so the next key does not replace the text.
+        self.assertEqual(self.driver.call(f"sel {edit2.hwnd}"), {"start": 3, "end": 3})
         self.close(app)
 
 
