@@ -116,24 +116,30 @@ MessageDialog::MessageDialog(const std::string& text) : text_(text) {
 
 void MessageDialog::run() {
   HWND hwnd = handle_.get();
-  TaskWindowsDisabled modal(hwnd);
-  ::ShowWindow(hwnd, SW_SHOWNORMAL);
-  ::SetForegroundWindow(hwnd);
-  ::SetFocus(::GetDlgItem(hwnd, kOkButton));
-  MSG msg{};
-  while (!closed_) {
-    const BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      // The quit message belongs to the application's loop: hand it back.
-      ::PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    if (got == -1) raise_last_error("GetMessageA");
-    // The dialog manager gives Enter to the default button (IDOK), Escape to
-    // cancel (IDCANCEL) and Space to the focused button.
-    if (!::IsDialogMessageA(hwnd, &msg)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageA(&msg);
+  {
+    // Ends before the dialog is hidden: the program's windows are enabled and
+    // the one that was active is activated while the dialog still stands.
+    // Hidden first, the dialog would hand the activation to another
+    // program's window, as its own windows were still disabled.
+    TaskWindowsDisabled modal(hwnd);
+    ::ShowWindow(hwnd, SW_SHOWNORMAL);
+    ::SetForegroundWindow(hwnd);
+    ::SetFocus(::GetDlgItem(hwnd, kOkButton));
+    MSG msg{};
+    while (!closed_) {
+      const BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
+      if (got == 0) {
+        // The quit message belongs to the application's loop: hand it back.
+        ::PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      if (got == -1) raise_last_error("GetMessageA");
+      // The dialog manager gives Enter to the default button (IDOK), Escape to
+      // cancel (IDCANCEL) and Space to the focused button.
+      if (!::IsDialogMessageA(hwnd, &msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+      }
     }
   }
   ::ShowWindow(hwnd, SW_HIDE);
