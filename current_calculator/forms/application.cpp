@@ -191,14 +191,14 @@ void TApplication::Restore() {
 }
 
 void TApplication::HandleException(std::exception_ptr error) noexcept {
-  std::string text = message_of(error, nullptr);
-  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
   try {
+    std::string text = message_of(error, nullptr);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
     const std::string title = Title();
     TaskWindowsDisabled modal(handle_.get());
     ::MessageBoxA(handle_.get(), text.c_str(), title.c_str(), MB_ICONERROR | MB_OK);
   } catch (...) {
-    // Out of memory for the title: nothing left that could show the error.
+    // Out of memory for the texts: nothing left that could show the error.
   }
 }
 
