@@ -1,6 +1,5 @@
 // Voltamp with one addition for the tests: a message hook through which the
-// test fills the focused field with a long text, and makes this very process
-// change the user's decimal separator with
+// test makes this very process change the user's decimal separator with
 // SetLocaleInfoA. Wine keeps a copy of the regional settings in each process,
 // so a change made by another process would not reach this one before a
 // restart; the test then sends WM_SETTINGCHANGE to the application window,
@@ -8,14 +7,12 @@
 #include <windows.h>
 
 #include <exception>
-#include <string>
 
 #include "app/main_form.h"
 
 namespace {
 
 UINT g_set_separator = 0;
-UINT g_fill_focused_field = 0;
 
 // Sent (not posted) by the test, so the change is made when its SendMessage
 // returns, before any notice the test sends next.
@@ -24,11 +21,6 @@ LRESULT CALLBACK on_call_window_procedure(int code, WPARAM sent_by_thread, LPARA
   if (code == HC_ACTION && call->message == g_set_separator) {
     const char separator[2] = {static_cast<char>(call->wParam), '\0'};
     ::SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator);
-  } else if (code == HC_ACTION && call->message == g_fill_focused_field) {
-    // A text as long as a paste can bring, which Wine cannot carry across
-    // processes in one message (and whose clipboard these sessions refuse).
-    const std::string text(static_cast<size_t>(call->wParam), '1');
-    ::SetWindowTextA(::GetFocus(), text.c_str());
   }
   return ::CallNextHookEx(nullptr, code, sent_by_thread, message);
 }
@@ -37,7 +29,6 @@ LRESULT CALLBACK on_call_window_procedure(int code, WPARAM sent_by_thread, LPARA
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   g_set_separator = ::RegisterWindowMessageA("VoltampTest.SetDecimalSeparator");
-  g_fill_focused_field = ::RegisterWindowMessageA("VoltampTest.FillFocusedField");
   HHOOK hook = ::SetWindowsHookExA(WH_CALLWNDPROC, &on_call_window_procedure, nullptr, ::GetCurrentThreadId());
   if (hook == nullptr) return 2;
   int code = 0;

@@ -11,7 +11,6 @@
 //   textlen HWND             a window's text length
 //   settext HWND HEX         set a window's text (cp1251 bytes in hex)
 //   post|send HWND MSG WP LP [MS]  post or send a message (numbers in decimal)
-//   clip COUNT HEX           put COUNT bytes, HEX repeated, on the clipboard as CF_TEXT
 //   stats                    processor time, memory and handle counts of the program
 //   soak N SEED              N clicks with random field texts, every dialog answered
 //   register NAME            the number of a registered window message
@@ -301,28 +300,6 @@ std::string soak(int count, unsigned seed) {
   return out.str();
 }
 
-std::string clipboard(size_t count, const std::string& unit) {
-  if (unit.empty()) return error_json("empty unit");
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, count + 1);
-  if (!memory) return error_json("GlobalAlloc");
-  char* bytes = static_cast<char*>(GlobalLock(memory));
-  for (size_t i = 0; i < count; ++i) bytes[i] = unit[i % unit.size()];
-  bytes[count] = '\0';
-  GlobalUnlock(memory);
-  // The clipboard wants an owner window of this process's desktop.
-  static HWND owner = CreateWindowExA(0, "STATIC", "voltamp-driver", 0, 0, 0, 0, 0, nullptr, nullptr,
-                                      GetModuleHandleA(nullptr), nullptr);
-  // Another process (Wine's clipboard bridge to X) may hold it for a moment.
-  if (!wait_for([] { return OpenClipboard(owner) != FALSE; }, 5000)) {
-    GlobalFree(memory);
-    return error_json("OpenClipboard");
-  }
-  EmptyClipboard();
-  const bool ok = SetClipboardData(CF_TEXT, memory) != nullptr;
-  CloseClipboard();
-  return ok ? "{\"ok\":true}" : error_json("SetClipboardData");
-}
-
 std::string handle(const std::string& line) {
   std::istringstream in(line);
   std::string command;
@@ -387,12 +364,6 @@ std::string handle(const std::string& line) {
                              static_cast<LPARAM>(lparam), SMTO_ABORTIFHUNG, timeout_ms, &result))
       return error_json("SendMessageTimeout");
     return "{\"result\":" + std::to_string(result) + "}";
-  }
-  if (command == "clip") {
-    size_t count = 0;
-    std::string hex;
-    in >> count >> hex;
-    return clipboard(count, from_hex(hex));
   }
   if (command == "stats") return stats();
   if (command == "register") {
