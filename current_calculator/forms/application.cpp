@@ -71,7 +71,7 @@ TApplication::TApplication(HINSTANCE instance, int screen_pixels_per_inch)
 
   WNDCLASSEXA window_class{};
   window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = &TApplication::window_procedure;
+  window_class.lpfnWndProc = &window_procedure<TApplication>;
   window_class.hInstance = instance;
   window_class.hIcon = icon_;
   window_class.lpszClassName = kApplicationClass;
@@ -202,29 +202,7 @@ void TApplication::HandleException(std::exception_ptr error) noexcept {
   }
 }
 
-LRESULT CALLBACK TApplication::window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  try {
-    if (message == WM_NCCREATE) {
-      auto* self = static_cast<TApplication*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
-      ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-      self->handle_.reset(hwnd);
-    }
-    auto* self = reinterpret_cast<TApplication*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (self == nullptr) return ::DefWindowProcA(hwnd, message, wparam, lparam);
-    if (message == WM_NCDESTROY) {
-      (void)self->handle_.release();
-      ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
-      return ::DefWindowProcA(hwnd, message, wparam, lparam);
-    }
-    return self->handle_message(message, wparam, lparam);
-  } catch (...) {
-    report_unhandled(std::current_exception());
-    return 0;
-  }
-}
-
-LRESULT TApplication::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
-  HWND hwnd = handle_.get();
+LRESULT TApplication::handle_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_SETTINGCHANGE || (message == taskbar_created_ && taskbar_created_ != 0)) {
     runtime::reload_decimal_separator();
     return ::DefWindowProcA(hwnd, message, wparam, lparam);

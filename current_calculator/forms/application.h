@@ -45,7 +45,12 @@ class TApplication : public TObject {
       ::operator delete(storage);
       throw;
     }
-    adopt(std::unique_ptr<TForm>(form));
+    try {
+      adopt(std::unique_ptr<TForm>(form));
+    } catch (...) {
+      reference = nullptr;  // the form is gone with the unique_ptr
+      throw;
+    }
   }
 
   // Shows the main form in the state the start-up information asks for and
@@ -73,8 +78,11 @@ class TApplication : public TObject {
   int ScreenPixelsPerInch() const noexcept { return screen_pixels_per_inch_; }
 
  private:
-  static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+  template <class Window>
+  friend LRESULT CALLBACK window_procedure(HWND, UINT, WPARAM, LPARAM);
+  void attach(HWND hwnd) noexcept { handle_.reset(hwnd); }
+  void detach() noexcept { (void)handle_.release(); }
+  LRESULT handle_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void adopt(std::unique_ptr<TForm> form);
   void process_message(MSG& msg);
 

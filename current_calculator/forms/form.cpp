@@ -167,7 +167,7 @@ TForm::TForm(TApplication& owner, const std::string& class_name, MethodTable met
                    [&](const TControl* a, const TControl* b) { return order_of(a) < order_of(b); });
 
   const Bounds window = bounds_of(form);
-  register_form_class(&TForm::window_procedure);
+  register_form_class(&window_procedure<TForm>);
   // Owned by the application window: no taskbar button of its own, and it
   // stays above its owner.
   HWND handle = ::CreateWindowExA(0, kFormClass, to_thread_ansi(form.text("Caption").value_or(L"")).c_str(),
@@ -196,32 +196,14 @@ TForm* TForm::FromHandle(HWND handle) noexcept {
   return reinterpret_cast<TForm*>(::GetWindowLongPtrA(handle, GWLP_USERDATA));
 }
 
-LRESULT CALLBACK TForm::window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  try {
-    if (message == WM_NCCREATE) {
-      auto* self = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
-      ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-      self->handle_.reset(hwnd);
-    }
-    auto* self = reinterpret_cast<TForm*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (self == nullptr) return ::DefWindowProcA(hwnd, message, wparam, lparam);
-    if (message == WM_NCDESTROY) {
-      // The children are gone with the window; nobody may destroy them again.
-      for (auto& control : self->controls_)
-        if (control) control->ForgetHandle();
-      (void)self->handle_.release();
-      ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
-      return ::DefWindowProcA(hwnd, message, wparam, lparam);
-    }
-    return self->handle_message(message, wparam, lparam);
-  } catch (...) {
-    report_unhandled(std::current_exception());
-    return 0;
-  }
+void TForm::detach() noexcept {
+  // The children are gone with the window; nobody may destroy them again.
+  for (auto& control : controls_)
+    if (control) control->ForgetHandle();
+  (void)handle_.release();
 }
 
-LRESULT TForm::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
-  HWND hwnd = handle_.get();
+LRESULT TForm::handle_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_COMMAND:
       if (lparam != 0) on_command(reinterpret_cast<HWND>(lparam), HIWORD(wparam));

@@ -13,6 +13,7 @@
 #include "forms/controls.h"
 #include "forms/errors.h"
 #include "forms/handles.h"
+#include "forms/window_procedure.h"
 
 namespace forms {
 
@@ -66,8 +67,11 @@ class TForm : public TObject {
   static TForm* FromHandle(HWND handle) noexcept;
 
  private:
-  static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+  template <class Window>
+  friend LRESULT CALLBACK window_procedure(HWND, UINT, WPARAM, LPARAM);
+  void attach(HWND hwnd) noexcept { handle_.reset(hwnd); }
+  void detach() noexcept;
+  LRESULT handle_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void on_command(HWND control, WORD code);
   void on_activate(bool active);
   void focus_active_control();

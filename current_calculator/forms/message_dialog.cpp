@@ -7,6 +7,7 @@
 #include "forms/application.h"
 #include "forms/errors.h"
 #include "forms/handles.h"
+#include "forms/window_procedure.h"
 
 namespace forms {
 namespace {
@@ -24,8 +25,13 @@ class MessageDialog {
   void run();
 
  private:
-  static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+  friend LRESULT CALLBACK forms::window_procedure<MessageDialog>(HWND, UINT, WPARAM, LPARAM);
+  void attach(HWND hwnd) noexcept { handle_.reset(hwnd); }
+  void detach() noexcept {
+    (void)handle_.release();
+    closed_ = true;
+  }
+  LRESULT handle_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
   const std::string& text_;
   UniqueFont font_;
@@ -44,7 +50,7 @@ MessageDialog::MessageDialog(const std::string& text) : text_(text) {
   static const ATOM atom = [] {
     WNDCLASSEXA window_class{};
     window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = &MessageDialog::window_procedure;
+    window_class.lpfnWndProc = &window_procedure<MessageDialog>;
     window_class.hInstance = ::GetModuleHandleA(nullptr);
     window_class.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512) /* IDC_ARROW */);
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
@@ -145,29 +151,7 @@ void MessageDialog::run() {
   ::ShowWindow(hwnd, SW_HIDE);
 }
 
-LRESULT CALLBACK MessageDialog::window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  try {
-    if (message == WM_NCCREATE) {
-      auto* self = static_cast<MessageDialog*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
-      ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-      self->handle_.reset(hwnd);
-    }
-    auto* self = reinterpret_cast<MessageDialog*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (self == nullptr) return ::DefWindowProcA(hwnd, message, wparam, lparam);
-    if (message == WM_NCDESTROY) {
-      (void)self->handle_.release();
-      self->closed_ = true;
-      ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
-      return ::DefWindowProcA(hwnd, message, wparam, lparam);
-    }
-    return self->handle_message(message, wparam, lparam);
-  } catch (...) {
-    report_unhandled(std::current_exception());
-    return 0;
-  }
-}
-
-LRESULT MessageDialog::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT MessageDialog::handle_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_COMMAND:
       if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) closed_ = true;
@@ -184,7 +168,7 @@ LRESULT MessageDialog::handle_message(UINT message, WPARAM wparam, LPARAM lparam
       return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
     }
     default:
-      return ::DefWindowProcA(handle_.get(), message, wparam, lparam);
+      return ::DefWindowProcA(hwnd, message, wparam, lparam);
   }
 }
 
