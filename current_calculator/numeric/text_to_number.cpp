@@ -1,9 +1,7 @@
 #include "numeric/text_to_number.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "numeric/powers_of_ten.h"
 
@@ -16,50 +14,8 @@ constexpr int kLargestExponentToExtend = 500;
 // From here on the third scaling step would need 10^5120, beyond any table:
 // such a value is taken as zero.
 constexpr std::int64_t kZeroBelow = -5120;
-
-// The mantissa integer M is built digit by digit, "times ten, plus the
-// digit", each operation rounded as the extended format rounds. Up to 19
-// digits M stays below 10^19 < 2^64, so every step is exact and a 64-bit
-// integer gives the same bits; texts with more digits are read again with
-// the rounding steps.
-class IntegerMantissa {
- public:
-  static constexpr bool kTakesBlocks = true;
-  // Eight digits at once, when they all fit.
-  bool take_eight(std::uint32_t eight_digits) noexcept {
-    if ((count_ += 8) > 19) return false;
-    value_ = value_ * 100000000 + eight_digits;
-    return true;
-  }
-  // False when the digit would be the 20th: read the text again in extended.
-  bool take(char digit) noexcept {
-    if (++count_ > 19) return false;
-    value_ = value_ * 10 + static_cast<unsigned>(digit - '0');
-    return true;
-  }
-  Extended value() const noexcept { return static_cast<Extended>(value_); }
-
- private:
-  std::uint64_t value_ = 0;
-  int count_ = 0;
-};
-
-class ExtendedMantissa {
- public:
-  static constexpr bool kTakesBlocks = false;
-  bool take_eight(std::uint32_t) noexcept { return false; }
-  // False once M is beyond the extended range: the text is rejected,
-  // whatever follows.
-  bool take(char digit) noexcept {
-    value_ = value_ * 10.0L;
-    value_ = value_ + static_cast<Extended>(digit - '0');
-    return !std::isinf(value_);
-  }
-  Extended value() const noexcept { return value_; }
-
- private:
-  Extended value_ = 0.0L;
-};
+// Up to 19 digits the mantissa stays below 10^19 < 2^64.
+constexpr std::int64_t kExactDigits = 19;
 
 // Eight ASCII digits read as one little-endian word: tells whether all are
 // digits, and their value (the usual SWAR reduction by pairs).
@@ -76,98 +32,115 @@ bool read_eight_digits(const char* p, std::uint32_t& value) noexcept {
   return true;
 }
 
-// Takes the digits at p into the mantissa; returns where they end, or
-// nothing when the mantissa gave up.
-template <typename Mantissa>
-const char* take_digits(Mantissa& mantissa, const char* p, const char* end, std::int64_t& taken,
-                        bool& gave_up) noexcept {
-  if constexpr (Mantissa::kTakesBlocks) {
-    std::uint32_t eight = 0;
-    while (end - p >= 8 && read_eight_digits(p, eight)) {
-      if (!mantissa.take_eight(eight)) {
-        gave_up = true;
-        return p;
-      }
-      p += 8;
-      taken += 8;
-    }
+// What the form of a text says, found with integer work only.
+struct Form {
+  bool valid = false;
+  bool negative = false;
+  const char* mantissa_begin = nullptr;  // digits, the separator and digits
+  const char* mantissa_end = nullptr;
+  std::int64_t digits = 0;           // all digits of the mantissa
+  std::int64_t fraction_digits = 0;  // F
+  int exponent = 0;                  // X
+  std::uint64_t low_digits = 0;      // M, while digits <= 19
+};
+
+// Takes a run of digits: counts them into `digits` and, while they are the
+// first 19, adds them to `mantissa`; eight at a time where it can. Returns
+// where the run ends. Inlined, so that both stay in registers.
+[[gnu::always_inline]] inline const char* scan_digits(const char* p, const char* end,
+                                                      std::uint64_t& mantissa,
+                                                      std::int64_t& digits) noexcept {
+  std::uint32_t eight = 0;
+  while (digits <= kExactDigits - 8 && end - p >= 8 && read_eight_digits(p, eight)) {
+    mantissa = mantissa * 100000000 + eight;
+    p += 8;
+    digits += 8;
   }
   for (; p != end && is_digit(*p); ++p) {
-    if (!mantissa.take(*p)) {
-      gave_up = true;
-      return p;
-    }
-    ++taken;
+    if (digits < kExactDigits) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    ++digits;
   }
   return p;
 }
 
-enum class Outcome { ok, invalid, too_many_digits };
-
-struct Reading {
-  Extended value;
-  Outcome outcome;
-};
-
-template <typename Mantissa>
-Reading read(std::string_view text, char decimal_separator) noexcept {
-  constexpr Outcome kGaveUp =
-      std::is_same_v<Mantissa, IntegerMantissa> ? Outcome::too_many_digits : Outcome::invalid;
+// Spaces, sign, mantissa (at least a digit or the separator), exponent
+// (digits taken while it is below 500), spaces, end.
+Form scan(std::string_view text, char decimal_separator) noexcept {
+  Form form;
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p != end && *p == ' ') ++p;
+  if (p != end && (*p == '+' || *p == '-')) form.negative = *p++ == '-';
 
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-
-  Mantissa mantissa;
-  bool gave_up = false;
-  std::int64_t integer_digits = 0;
-  p = take_digits(mantissa, p, end, integer_digits, gave_up);
-  if (gave_up) return {0.0L, kGaveUp};
-  bool has_mantissa = integer_digits != 0;
-  std::int64_t fraction_digits = 0;
+  form.mantissa_begin = p;
+  std::uint64_t mantissa = 0;
+  std::int64_t digits = 0;
+  p = scan_digits(p, end, mantissa, digits);
+  bool has_mantissa = digits != 0;
   if (p != end && *p == decimal_separator) {
     has_mantissa = true;
-    p = take_digits(mantissa, p + 1, end, fraction_digits, gave_up);
-    if (gave_up) return {0.0L, kGaveUp};
+    const std::int64_t integer_digits = digits;
+    p = scan_digits(p + 1, end, mantissa, digits);
+    form.fraction_digits = digits - integer_digits;
   }
-  if (!has_mantissa) return {0.0L, Outcome::invalid};
+  form.mantissa_end = p;
+  form.digits = digits;
+  form.low_digits = mantissa;
+  if (!has_mantissa) return form;
 
-  int exponent = 0;
   if (p != end && (*p == 'E' || *p == 'e')) {
     ++p;
     bool exponent_negative = false;
     if (p != end && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
-    for (; p != end && is_digit(*p) && exponent < kLargestExponentToExtend; ++p)
-      exponent = exponent * 10 + (*p - '0');
-    if (exponent_negative) exponent = -exponent;
+    for (; p != end && is_digit(*p) && form.exponent < kLargestExponentToExtend; ++p)
+      form.exponent = form.exponent * 10 + (*p - '0');
+    if (exponent_negative) form.exponent = -form.exponent;
   }
-
   while (p != end && *p == ' ') ++p;
-  if (p != end) return {0.0L, Outcome::invalid};
+  form.valid = p == end;
+  return form;
+}
 
-  const std::int64_t k = exponent - fraction_digits;
+// M from its digits, "times ten, plus the digit", each operation rounded as
+// the extended format rounds; for texts of more than 19 digits, where the
+// steps stop being exact. False once M is beyond the extended range.
+bool build_mantissa(const Form& form, char decimal_separator, Extended& mantissa) noexcept {
   Extended value = 0.0L;
-  if (k > kZeroBelow) {
-    value = mantissa.value();
-    // Multiplying by 10^0 is exact; texts with no fraction and no exponent
-    // skip it. Only multiplying can leave the range.
-    if (k != 0) value = scale_by_power_of_ten(value, static_cast<int>(k));
-    if (k > 0 && (bits_of(value).sign_exponent & 0x7FFF) == 0x7FFF) return {0.0L, Outcome::invalid};
+  for (const char* p = form.mantissa_begin; p != form.mantissa_end; ++p) {
+    if (*p == decimal_separator && !is_digit(*p)) continue;
+    value = value * 10.0L;
+    value = value + static_cast<Extended>(*p - '0');
+    // Past the range it stays infinite; no need to read further.
+    if ((bits_of(value).sign_exponent & 0x7FFF) == 0x7FFF) return false;
   }
-  return {negative ? -value : value, Outcome::ok};
+  mantissa = value;
+  return true;
 }
 
 }  // namespace
 
 ParseResult parse_extended(std::string_view text, char decimal_separator) noexcept {
+  const Form form = scan(text, decimal_separator);
+  if (!form.valid) return {0.0L, ParseStatus::invalid};
+
   ScopedExtendedArithmetic settings;
-  Reading reading = read<IntegerMantissa>(text, decimal_separator);
-  if (reading.outcome == Outcome::too_many_digits)
-    reading = read<ExtendedMantissa>(text, decimal_separator);
-  return {reading.value,
-          reading.outcome == Outcome::ok ? ParseStatus::ok : ParseStatus::invalid};
+  Extended value = 0.0L;
+  if (form.digits <= kExactDigits) {
+    value = static_cast<Extended>(form.low_digits);
+  } else if (!build_mantissa(form, decimal_separator, value)) {
+    return {0.0L, ParseStatus::invalid};
+  }
+  const std::int64_t k = form.exponent - form.fraction_digits;
+  if (k <= kZeroBelow) {
+    value = 0.0L;
+  } else if (k != 0) {
+    // Multiplying by 10^0 is exact, so texts without fraction and exponent
+    // skip it. Only multiplying can leave the range.
+    value = scale_by_power_of_ten(value, static_cast<int>(k));
+    if (k > 0 && (bits_of(value).sign_exponent & 0x7FFF) == 0x7FFF)
+      return {0.0L, ParseStatus::invalid};
+  }
+  return {form.negative ? -value : value, ParseStatus::ok};
 }
 
 }  // namespace numeric
