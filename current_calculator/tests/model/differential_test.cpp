@@ -265,8 +265,8 @@ TEST(Differential, WholeCalculation) {
 // The committed golden rows, which the Windows build replays, must still be
 // the model's answers.
 TEST(Differential, GoldenRowsAreTheModels) {
-  std::ifstream file("golden_rows.txt", std::ios::binary);
-  ASSERT_TRUE(file) << "golden_rows.txt not found in the working directory";
+  std::ifstream file = golden::open_rows();
+  ASSERT_TRUE(file) << "golden_rows.txt not found";
   Mismatches mismatches("golden rows");
   std::uint64_t rows = 0;
   std::string line;

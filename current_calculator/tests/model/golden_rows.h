@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -70,6 +71,17 @@ inline std::string hex(std::uint16_t sign_exponent, std::uint64_t significand) {
   char text[32];
   std::snprintf(text, sizeof text, "%04X:%016llX", sign_exponent, static_cast<unsigned long long>(significand));
   return text;
+}
+
+// The rows file: beside the test program (copied there at configure time,
+// which is where CTest runs it), else at GOLDEN_ROWS_SOURCE_PATH when the
+// build defines it, for a program started from elsewhere.
+inline std::ifstream open_rows() {
+  std::ifstream file("golden_rows.txt", std::ios::binary);
+#ifdef GOLDEN_ROWS_SOURCE_PATH
+  if (!file) file.open(GOLDEN_ROWS_SOURCE_PATH, std::ios::binary);
+#endif
+  return file;
 }
 
 inline std::uint64_t bits_from_hex(std::string_view text) {

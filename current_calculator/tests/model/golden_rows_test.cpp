@@ -73,9 +73,8 @@ std::string core_answer(const std::vector<std::string>& inputs) {
 }
 
 TEST(GoldenRows, CoreGivesTheModelsAnswers) {
-  // Copied beside the test program at configure time.
-  std::ifstream file("golden_rows.txt", std::ios::binary);
-  ASSERT_TRUE(file) << "golden_rows.txt not found in the working directory";
+  std::ifstream file = golden::open_rows();
+  ASSERT_TRUE(file) << "golden_rows.txt not found";
   std::map<std::string, int> rows;
   int mismatches = 0;
   std::string line;
