@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "calculation/current.h"
+#include "core_click.h"
 #include "extended_model.h"
 #include "fuzz_support.h"
-#include "runtime/errors.h"
+#include "test_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -20,18 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view voltage = input.substr(0, tab);
   const std::string_view resistance = tab == std::string_view::npos ? std::string_view() : input.substr(tab + 1);
 
-  std::string core;
-  try {
-    core = calculation::current_caption(calculation::compute_current(voltage, resistance, separator), separator);
-  } catch (const runtime::Exception& error) {
-    core = error.ClassName();
-  }
-  const model::CalculationOutcome outcome = model::calculate(voltage, resistance, separator);
-  const std::string exact = outcome.kind == model::Outcome::ok ? outcome.caption : model::outcome_name(outcome.kind);
+  const std::string core = core_click::answer(voltage, resistance, separator);
+  const std::string exact = model::click_answer(model::calculate(voltage, resistance, separator));
   if (core != exact) {
-    fuzz::fail("'" + fuzz::escaped(voltage) + "' / '" + fuzz::escaped(resistance) + "' with '" +
-               fuzz::escaped({&separator, 1}) + "': core \"" + fuzz::escaped(core) + "\", model \"" +
-               fuzz::escaped(exact) + "\"");
+    fuzz::fail("'" + test_text::escaped(voltage) + "' / '" + test_text::escaped(resistance) + "' with '" +
+               test_text::escaped({&separator, 1}) + "': core \"" + test_text::escaped(core) + "\", model \"" +
+               test_text::escaped(exact) + "\"");
   }
   return 0;
 }

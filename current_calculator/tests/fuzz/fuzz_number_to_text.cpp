@@ -5,31 +5,29 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "extended_model.h"
 #include "fuzz_support.h"
 #include "numeric/number_to_text.h"
 #include "numeric/text_to_number.h"
+#include "test_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::uint64_t bits = 0;
   for (std::size_t i = 0; i < size && i < 8; ++i) bits |= std::uint64_t{data[i]} << (8 * i);
   if (((bits >> 52) & 0x7FF) == 0x7FF) return 0;  // the calculator never formats these
   const char separator = size > 8 ? fuzz::separator_from(data[8]) : ',';
-  double value = 0;
-  std::memcpy(&value, &bits, sizeof value);
 
-  const std::string core = numeric::format_general(value, separator);
+  const std::string core = numeric::format_general(test_text::as_double(bits), separator);
   const std::string exact = model::format_general(bits, separator);
   if (core != exact) {
-    fuzz::fail(fuzz::hex(bits) + " with '" + fuzz::escaped({&separator, 1}) + "': core \"" + fuzz::escaped(core) +
-               "\", model \"" + fuzz::escaped(exact) + "\"");
+    fuzz::fail(test_text::hex(bits) + " with '" + test_text::escaped({&separator, 1}) + "': core \"" +
+               test_text::escaped(core) + "\", model \"" + test_text::escaped(exact) + "\"");
   }
-  if (core.size() > numeric::kGeneralFormatMaxLength) fuzz::fail(fuzz::hex(bits) + ": longer than its buffer");
+  if (core.size() > numeric::kGeneralFormatMaxLength) fuzz::fail(test_text::hex(bits) + ": longer than its buffer");
   if (numeric::parse_extended(core, separator).status != numeric::ParseStatus::ok) {
-    fuzz::fail(fuzz::hex(bits) + ": \"" + fuzz::escaped(core) + "\" does not read back");
+    fuzz::fail(test_text::hex(bits) + ": \"" + test_text::escaped(core) + "\" does not read back");
   }
   return 0;
 }

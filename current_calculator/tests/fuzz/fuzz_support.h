@@ -1,13 +1,13 @@
 #pragma once
 // What the fuzz targets share: how an input chooses the decimal separator,
-// and how a disagreement stops the run with both sides shown.
+// and how a disagreement stops the run with both sides shown. The sides are
+// written with test_text.h, so that they read as in the differential tests.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 namespace fuzz {
 
@@ -21,37 +21,9 @@ inline char separator_from(std::uint8_t byte) {
   return c;
 }
 
-// The text with control characters and 8-bit bytes as \xNN.
-inline std::string escaped(std::string_view text) {
-  std::string result;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F || c == '\\') {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\x%02X", byte);
-      result += buffer;
-    } else {
-      result += c;
-    }
-  }
-  return result;
-}
-
 [[noreturn]] inline void fail(const std::string& message) {
   std::fprintf(stderr, "disagreement: %s\n", message.c_str());
   std::abort();
-}
-
-inline std::string hex(std::uint64_t bits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(bits));
-  return text;
-}
-
-inline std::string hex(std::uint16_t sign_exponent, std::uint64_t significand) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016llX", sign_exponent, static_cast<unsigned long long>(significand));
-  return text;
 }
 
 }  // namespace fuzz

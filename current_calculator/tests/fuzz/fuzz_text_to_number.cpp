@@ -4,13 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "extended_model.h"
 #include "fuzz_support.h"
 #include "numeric/extended.h"
 #include "numeric/text_to_number.h"
+#include "test_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -22,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool accepted = core.status == numeric::ParseStatus::ok;
   const numeric::ExtendedBits bits = numeric::bits_of(core.value);
   const auto side = [](bool ok, std::uint16_t se, std::uint64_t sig) {
-    return ok ? fuzz::hex(se, sig) : std::string("rejected");
+    return ok ? test_text::hex(se, sig) : std::string("rejected");
   };
   if (accepted != exact.accepted ||
       (accepted && (bits.sign_exponent != exact.bits.sign_exponent || bits.significand != exact.bits.significand))) {
-    fuzz::fail("'" + fuzz::escaped(text) + "' with '" + fuzz::escaped({&separator, 1}) + "': core " +
+    fuzz::fail("'" + test_text::escaped(text) + "' with '" + test_text::escaped({&separator, 1}) + "': core " +
                side(accepted, bits.sign_exponent, bits.significand) + ", model " +
                side(exact.accepted, exact.bits.sign_exponent, exact.bits.significand));
   }
@@ -34,13 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const numeric::StoreResult stored = numeric::store_double(core.value);
   const model::StoreOutcome exact_store = model::store_double(exact.bits);
-  std::uint64_t stored_bits = 0;
-  static_assert(sizeof stored_bits == sizeof stored.value, "double is 64 bits");
-  std::memcpy(&stored_bits, &stored.value, sizeof stored_bits);
+  const std::uint64_t stored_bits = test_text::bits_of(stored.value);
   if (stored.overflow != exact_store.overflow || (!stored.overflow && stored_bits != exact_store.bits)) {
-    fuzz::fail("store of '" + fuzz::escaped(text) + "': core " +
-               (stored.overflow ? std::string("EOverflow") : fuzz::hex(stored_bits)) + ", model " +
-               (exact_store.overflow ? std::string("EOverflow") : fuzz::hex(exact_store.bits)));
+    fuzz::fail("store of '" + test_text::escaped(text) + "': core " +
+               (stored.overflow ? std::string("EOverflow") : test_text::hex(stored_bits)) + ", model " +
+               (exact_store.overflow ? std::string("EOverflow") : test_text::hex(exact_store.bits)));
   }
   return 0;
 }

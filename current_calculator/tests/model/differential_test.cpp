@@ -11,12 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
 
-#include "calculation/current.h"
+#include "core_click.h"
 #include "extended_model.h"
 #include "golden_model.h"
 #include "golden_rows.h"
@@ -25,7 +24,7 @@
 #include "numeric/extended.h"
 #include "numeric/number_to_text.h"
 #include "numeric/text_to_number.h"
-#include "runtime/errors.h"
+#include "test_text.h"
 
 namespace {
 
@@ -53,29 +52,10 @@ inputs::Random stream_for(std::uint64_t salt) {
   return inputs::Random(base_seed() ^ (salt * 0x9E3779B97F4A7C15u));
 }
 
-std::string hex(std::uint64_t bits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(bits));
-  return text;
-}
-
-std::string hex(std::uint16_t sign_exponent, std::uint64_t significand) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016llX", sign_exponent, static_cast<unsigned long long>(significand));
-  return text;
-}
-
-double as_double(std::uint64_t bits) {
-  double value = 0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-std::uint64_t bits_of(double value) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
+using test_text::as_double;
+using test_text::bits_of;
+using test_text::division_name;
+using test_text::hex;
 
 // Counts disagreements, shows the first few in full and fails the test once.
 class Mismatches {
@@ -114,6 +94,16 @@ std::string parse_side(bool accepted, std::uint16_t sign_exponent, std::uint64_t
 
 std::string store_side(bool overflow, std::uint64_t bits) { return overflow ? "EOverflow" : hex(bits); }
 
+// Both overflow, or neither does and the doubles have the same bits.
+bool same_store(const numeric::StoreResult& core, const model::StoreOutcome& exact) {
+  return core.overflow == exact.overflow && (exact.overflow || bits_of(core.value) == exact.bits);
+}
+
+std::string store_sides(const numeric::StoreResult& core, const model::StoreOutcome& exact) {
+  return ": core " + store_side(core.overflow, bits_of(core.value)) + ", model " +
+         store_side(exact.overflow, exact.bits);
+}
+
 TEST(Differential, TextToNumberAndStore) {
   inputs::Random random = stream_for(1);
   Mismatches mismatches("text to number");
@@ -130,7 +120,7 @@ TEST(Differential, TextToNumberAndStore) {
     if (core_accepted != exact.accepted ||
         (exact.accepted &&
          (core_bits.significand != exact.bits.significand || core_bits.sign_exponent != exact.bits.sign_exponent))) {
-      mismatches.add("'" + inputs::escaped(text) + "' with '" + separator + "': core " +
+      mismatches.add("'" + test_text::escaped(text) + "' with '" + separator + "': core " +
                      parse_side(core_accepted, core_bits.sign_exponent, core_bits.significand) + ", model " +
                      parse_side(exact.accepted, exact.bits.sign_exponent, exact.bits.significand));
       continue;
@@ -141,12 +131,9 @@ TEST(Differential, TextToNumberAndStore) {
     const numeric::StoreResult stored = numeric::store_double(core.value);
     const model::StoreOutcome exact_store = model::store_double(exact.bits);
     overflowed += exact_store.overflow;
-    if (stored.overflow != exact_store.overflow ||
-        (!stored.overflow && bits_of(stored.value) != exact_store.bits)) {
-      mismatches.add("store of '" + inputs::escaped(text) + "' = " +
-                     hex(exact.bits.sign_exponent, exact.bits.significand) + ": core " +
-                     store_side(stored.overflow, bits_of(stored.value)) + ", model " +
-                     store_side(exact_store.overflow, exact_store.bits));
+    if (!same_store(stored, exact_store)) {
+      mismatches.add("store of '" + test_text::escaped(text) + "' = " +
+                     hex(exact.bits.sign_exponent, exact.bits.significand) + store_sides(stored, exact_store));
     }
   }
   mismatches.finish(input_count(), std::to_string(accepted) + " accepted, " + std::to_string(overflowed) +
@@ -164,42 +151,10 @@ TEST(Differential, StoreToDouble) {
     const model::StoreOutcome exact = model::store_double({x.significand, x.sign_exponent});
     overflowed += exact.overflow;
     subnormal += !exact.overflow && ((exact.bits >> 52) & 0x7FF) == 0 && (exact.bits << 1) != 0;
-    if (core.overflow != exact.overflow || (!exact.overflow && bits_of(core.value) != exact.bits)) {
-      mismatches.add(hex(x.sign_exponent, x.significand) + ": core " +
-                     store_side(core.overflow, bits_of(core.value)) + ", model " +
-                     store_side(exact.overflow, exact.bits));
-    }
+    if (!same_store(core, exact)) mismatches.add(hex(x.sign_exponent, x.significand) + store_sides(core, exact));
   }
   mismatches.finish(input_count(), std::to_string(overflowed) + " overflow, " + std::to_string(subnormal) +
                                        " subnormal");
-}
-
-const char* division_name(numeric::DivisionStatus status) {
-  switch (status) {
-    case numeric::DivisionStatus::ok:
-      return "ok";
-    case numeric::DivisionStatus::zero_divide:
-      return "EZeroDivide";
-    case numeric::DivisionStatus::invalid:
-      return "EInvalidOp";
-    case numeric::DivisionStatus::overflow:
-      return "EOverflow";
-  }
-  return "?";
-}
-
-const char* division_name(model::DivisionStatus status) {
-  switch (status) {
-    case model::DivisionStatus::ok:
-      return "ok";
-    case model::DivisionStatus::zero_divide:
-      return "EZeroDivide";
-    case model::DivisionStatus::invalid:
-      return "EInvalidOp";
-    case model::DivisionStatus::overflow:
-      return "EOverflow";
-  }
-  return "?";
 }
 
 TEST(Differential, Division) {
@@ -244,19 +199,14 @@ TEST(Differential, WholeCalculation) {
   for (std::uint64_t i = 0; i < input_count(); ++i) {
     const char separator = random_separator(random);
     const auto [voltage, resistance] = inputs::random_click(random, separator);
-    std::string core;
-    try {
-      core = calculation::current_caption(calculation::compute_current(voltage, resistance, separator), separator);
-    } catch (const runtime::Exception& error) {
-      core = error.ClassName();
-    }
+    const std::string core = core_click::answer(voltage, resistance, separator);
     const model::CalculationOutcome outcome = model::calculate(voltage, resistance, separator);
-    const std::string exact = outcome.kind == model::Outcome::ok ? outcome.caption : model::outcome_name(outcome.kind);
+    const std::string exact = model::click_answer(outcome);
     results += outcome.kind == model::Outcome::ok;
     if (core != exact) {
-      mismatches.add("'" + inputs::escaped(voltage) + "' / '" + inputs::escaped(resistance) + "' with '" +
-                     separator + "': core \"" + inputs::escaped(core) + "\", model \"" + inputs::escaped(exact) +
-                     "\"");
+      mismatches.add("'" + test_text::escaped(voltage) + "' / '" + test_text::escaped(resistance) + "' with '" +
+                     separator + "': core \"" + test_text::escaped(core) + "\", model \"" +
+                     test_text::escaped(exact) + "\"");
     }
   }
   mismatches.finish(input_count(), std::to_string(results) + " with a result");
@@ -277,7 +227,9 @@ TEST(Differential, GoldenRowsAreTheModels) {
     for (std::size_t i = 0; i + 1 < fields.size(); ++i) inputs.push_back(golden::unescape(fields[i]));
     ++rows;
     const std::string exact = golden::model_answer(inputs);
-    if (exact != golden::unescape(fields.back())) mismatches.add(line + "\n  model now: " + golden::escape(exact));
+    if (exact != golden::unescape(fields.back())) {
+      mismatches.add(line + "\n  model now: " + test_text::escaped(exact));
+    }
   }
   mismatches.finish(rows, "rows of golden_rows.txt");
 }

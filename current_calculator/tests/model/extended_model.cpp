@@ -496,4 +496,8 @@ const char* outcome_name(Outcome kind) {
   return "?";
 }
 
+std::string click_answer(const CalculationOutcome& outcome) {
+  return outcome.kind == Outcome::ok ? outcome.caption : outcome_name(outcome.kind);
+}
+
 }  // namespace model

@@ -135,4 +135,8 @@ CalculationOutcome calculate(std::string_view voltage_text, std::string_view res
 // The error kind's name as the platform spells it ("EOverflow"), or "ok".
 const char* outcome_name(Outcome kind);
 
+// The caption for a result, else the error kind's name: the one string the
+// core's click is compared with (see core_click.h) and golden_rows.txt holds.
+std::string click_answer(const CalculationOutcome& outcome);
+
 }  // namespace model

@@ -8,30 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <string_view>
 
 #include "numeric/extended.h"
 #include "numeric/powers_of_ten.h"
+#include "test_text.h"
 
 namespace {
 
-std::string hex(model::ExtendedBits bits) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016llX", bits.sign_exponent,
-                static_cast<unsigned long long>(bits.significand));
-  return text;
-}
+std::string hex(model::ExtendedBits bits) { return test_text::hex(bits.sign_exponent, bits.significand); }
 
-std::string hex(numeric::ExtendedBits bits) { return hex(model::ExtendedBits{bits.significand, bits.sign_exponent}); }
-
-std::string hex64(std::uint64_t bits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(bits));
-  return text;
-}
+std::string hex(numeric::ExtendedBits bits) { return test_text::hex(bits.sign_exponent, bits.significand); }
 
 mpz_class two_to(unsigned long n) {
   mpz_class result = 1;
@@ -115,7 +104,7 @@ TEST(ExtendedModel, RoundsDoubleToNearestEven) {
       continue;
     }
     ASSERT_FALSE(r.overflow);
-    EXPECT_EQ(hex64(model::double_bits(r.value)), hex64(c.bits));
+    EXPECT_EQ(test_text::hex(model::double_bits(r.value)), test_text::hex(c.bits));
   }
 }
 
@@ -142,7 +131,8 @@ TEST(ExtendedModel, ShiftAndDivisionRoundingAgree) {
       if (format.precision == model::kExtendedFormat.precision) {
         ASSERT_EQ(hex(model::extended_bits(shifted.value)), hex(model::extended_bits(divided.value)));
       } else {
-        ASSERT_EQ(hex64(model::double_bits(shifted.value)), hex64(model::double_bits(divided.value)));
+        ASSERT_EQ(test_text::hex(model::double_bits(shifted.value)),
+                  test_text::hex(model::double_bits(divided.value)));
       }
     }
   }
@@ -157,7 +147,7 @@ TEST(ExtendedModel, EncodingsRoundTrip) {
   }
   for (const std::uint64_t bits : {0x3FB999999999999Au, 0x8000000000000001u, 0x7FEFFFFFFFFFFFFFu,
                                    0x8000000000000000u, 0x0010000000000000u}) {
-    EXPECT_EQ(hex64(model::double_bits(model::from_double_bits(bits))), hex64(bits));
+    EXPECT_EQ(test_text::hex(model::double_bits(model::from_double_bits(bits))), test_text::hex(bits));
   }
 }
 
@@ -326,8 +316,7 @@ TEST(ExtendedModel, CalculatesTheDocumentedClicks) {
   for (const Click& c : kClicks) {
     SCOPED_TRACE(std::string(c.voltage) + " / " + std::string(c.resistance));
     const model::CalculationOutcome outcome = model::calculate(c.voltage, c.resistance, c.separator);
-    EXPECT_EQ(outcome.kind == model::Outcome::ok ? outcome.caption : model::outcome_name(outcome.kind),
-              c.outcome);
+    EXPECT_EQ(model::click_answer(outcome), c.outcome);
   }
 }
 

@@ -12,30 +12,17 @@
 // every build, the Windows build under Wine included, with no GMP needed.
 
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "test_text.h"
+
 namespace golden {
 
-inline std::string escape(std::string_view text) {
-  std::string result;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F || c == '\\') {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\x%02X", byte);
-      result += buffer;
-    } else {
-      result += c;
-    }
-  }
-  return result;
-}
-
+// The inverse of test_text::escaped, which writes the fields.
 // Throws std::invalid_argument for a broken escape.
 inline std::string unescape(std::string_view text) {
   std::string result;
@@ -61,16 +48,19 @@ inline std::vector<std::string_view> fields(std::string_view line) {
   }
 }
 
-inline std::string hex(std::uint64_t bits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(bits));
-  return text;
+// The answer of a parse row: the extended value read, then the double it
+// stores as, or EOverflow.
+inline std::string parse_answer(std::uint16_t sign_exponent, std::uint64_t significand, bool overflow,
+                                std::uint64_t stored_bits) {
+  return test_text::hex(sign_exponent, significand) + " " +
+         (overflow ? std::string("EOverflow") : test_text::hex(stored_bits));
 }
 
-inline std::string hex(std::uint16_t sign_exponent, std::uint64_t significand) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016llX", sign_exponent, static_cast<unsigned long long>(significand));
-  return text;
+// The answer of a divide row, for the core's status and the model's alike.
+template <class DivisionStatus>
+std::string divide_answer(DivisionStatus status, std::uint64_t quotient_bits) {
+  if (status == DivisionStatus::ok) return "ok " + test_text::hex(quotient_bits);
+  return test_text::division_name(status);
 }
 
 // The rows file: beside the test program (copied there at configure time,

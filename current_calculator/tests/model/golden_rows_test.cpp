@@ -6,32 +6,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "calculation/current.h"
+#include "core_click.h"
 #include "numeric/division.h"
 #include "numeric/extended.h"
 #include "numeric/number_to_text.h"
 #include "numeric/text_to_number.h"
-#include "runtime/errors.h"
+#include "test_text.h"
 
 namespace {
 
-double as_double(std::uint64_t bits) {
-  double value = 0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-std::uint64_t bits_of(double value) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
+using test_text::as_double;
+using test_text::bits_of;
 
 std::string core_answer(const std::vector<std::string>& inputs) {
   const std::string& kind = inputs.at(0);
@@ -40,35 +30,17 @@ std::string core_answer(const std::vector<std::string>& inputs) {
     if (parsed.status != numeric::ParseStatus::ok) return "rejected";
     const numeric::ExtendedBits bits = numeric::bits_of(parsed.value);
     const numeric::StoreResult stored = numeric::store_double(parsed.value);
-    return golden::hex(bits.sign_exponent, bits.significand) + " " +
-           (stored.overflow ? std::string("EOverflow") : golden::hex(bits_of(stored.value)));
+    return golden::parse_answer(bits.sign_exponent, bits.significand, stored.overflow, bits_of(stored.value));
   }
   if (kind == "divide") {
     const numeric::DivisionResult quotient =
         numeric::divide(as_double(golden::bits_from_hex(inputs.at(1))), as_double(golden::bits_from_hex(inputs.at(2))));
-    switch (quotient.status) {
-      case numeric::DivisionStatus::ok:
-        return "ok " + golden::hex(bits_of(quotient.quotient));
-      case numeric::DivisionStatus::zero_divide:
-        return "EZeroDivide";
-      case numeric::DivisionStatus::invalid:
-        return "EInvalidOp";
-      case numeric::DivisionStatus::overflow:
-        return "EOverflow";
-    }
+    return golden::divide_answer(quotient.status, bits_of(quotient.quotient));
   }
   if (kind == "format") {
     return numeric::format_general(as_double(golden::bits_from_hex(inputs.at(2))), inputs.at(1).at(0));
   }
-  if (kind == "click") {
-    const char separator = inputs.at(1).at(0);
-    try {
-      return calculation::current_caption(calculation::compute_current(inputs.at(2), inputs.at(3), separator),
-                                          separator);
-    } catch (const runtime::Exception& error) {
-      return error.ClassName();
-    }
-  }
+  if (kind == "click") return core_click::answer(inputs.at(2), inputs.at(3), inputs.at(1).at(0));
   return "unknown kind " + kind;
 }
 
@@ -88,7 +60,8 @@ TEST(GoldenRows, CoreGivesTheModelsAnswers) {
     const std::string actual = core_answer(inputs);
     ++rows[inputs[0]];
     if (actual != expected && ++mismatches <= 10) {
-      ADD_FAILURE() << line << "\n  core: " << golden::escape(actual) << "\n  model: " << golden::escape(expected);
+      ADD_FAILURE() << line << "\n  core: " << test_text::escaped(actual)
+                    << "\n  model: " << test_text::escaped(expected);
     }
   }
   EXPECT_EQ(mismatches, 0);

@@ -11,6 +11,7 @@
 #include "golden_model.h"
 #include "golden_rows.h"
 #include "input_generators.h"
+#include "test_text.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ char separator(inputs::Random& random) { return random.percent(50) ? ',' : '.'; 
 
 void write(std::ofstream& out, const std::vector<std::string>& inputs) {
   std::string line = inputs[0];
-  for (std::size_t i = 1; i < inputs.size(); ++i) line += "\t" + golden::escape(inputs[i]);
-  out << line << "\t" << golden::escape(golden::model_answer(inputs)) << "\n";
+  for (std::size_t i = 1; i < inputs.size(); ++i) line += "\t" + test_text::escaped(inputs[i]);
+  out << line << "\t" << test_text::escaped(golden::model_answer(inputs)) << "\n";
 }
 
 }  // namespace
@@ -45,11 +46,11 @@ int main(int argc, char** argv) {
   }
   for (int i = 0; i < kRowsPerKind; ++i) {
     const auto [dividend, divisor] = inputs::random_division(random);
-    write(out, {"divide", golden::hex(dividend), golden::hex(divisor)});
+    write(out, {"divide", test_text::hex(dividend), test_text::hex(divisor)});
   }
   for (int i = 0; i < kRowsPerKind; ++i) {
     const char sep = separator(random);
-    write(out, {"format", std::string(1, sep), golden::hex(inputs::random_double(random))});
+    write(out, {"format", std::string(1, sep), test_text::hex(inputs::random_double(random))});
   }
   for (int written = 0; written < kRowsPerKind;) {
     const char sep = separator(random);

@@ -2,13 +2,13 @@
 
 #include <array>
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <map>
 
 #include <gmpxx.h>
 
 #include "extended_model.h"
+#include "test_text.h"
 
 namespace inputs {
 
@@ -543,9 +543,7 @@ std::uint64_t sixteenth_digit_tie(Random& random) {
   const std::uint64_t high = double_of_text(random, "9,9e" + std::to_string(d - 1));
   for (int attempt = 0; attempt < 400000; ++attempt) {
     const std::uint64_t bits = low + random.below(high - low);
-    double v = 0;
-    std::memcpy(&v, &bits, 8);
-    volatile long double product = v;
+    volatile long double product = test_text::as_double(bits);
     for (const long double step : steps) product = k >= 0 ? product * step : product / step;
     const long double whole = static_cast<long double>(static_cast<std::uint64_t>(product));
     if (product - whole == 0.5L && static_cast<std::uint64_t>(whole) % 1000 == 499) return bits;
@@ -684,10 +682,8 @@ std::pair<std::uint64_t, std::uint64_t> double_rounding_tie(Random& random) {
   for (int attempt = 0; attempt < 20000; ++attempt) {
     const std::uint64_t dividend = normal_double(random, dividend_exponent);
     const std::uint64_t divisor = normal_double(random, divisor_exponent);
-    double a = 0;
-    double b = 0;
-    std::memcpy(&a, &dividend, 8);
-    std::memcpy(&b, &divisor, 8);
+    const double a = test_text::as_double(dividend);
+    const double b = test_text::as_double(divisor);
     if (near_store_tie(static_cast<long double>(a) / static_cast<long double>(b))) {
       return {with_random_sign(random, dividend), with_random_sign(random, divisor)};
     }
@@ -822,21 +818,6 @@ std::pair<std::string, std::string> random_click(Random& random, char separator)
   if (roll < 85) return {friendly(), friendly()};
   if (roll < 93) return {random_text(random, separator), double_as_text(random, random_double(random), separator)};
   return {double_as_text(random, random_double(random), separator), random_text(random, separator)};
-}
-
-std::string escaped(const std::string& text) {
-  std::string result;
-  for (const char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F || c == '\\') {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\x%02X", byte);
-      result += buffer;
-    } else {
-      result += c;
-    }
-  }
-  return result;
 }
 
 }  // namespace inputs

@@ -54,7 +54,4 @@ std::pair<std::uint64_t, std::uint64_t> random_division(Random& random);
 // The texts of a click: voltage and resistance.
 std::pair<std::string, std::string> random_click(Random& random, char separator);
 
-// Texts with the control characters and 8-bit bytes written as \xNN.
-std::string escaped(const std::string& text);
-
 }  // namespace inputs
