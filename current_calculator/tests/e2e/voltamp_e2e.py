@@ -64,9 +64,8 @@ class VoltampTest(unittest.TestCase):
         self.assertEqual(app.wait_exit(), 0)
 
     def client_origin(self, app):
-        """Screen position of Form1's client area, from Label1's known place."""
-        label1 = app.control("Label1")
-        return label1.rect[0] - 8, label1.rect[1] - 8
+        """Screen position of Form1's client area at the design metrics."""
+        return client_origin(app.controls(), 13)
 
     def press_ok(self, app, dialog, how):
         """Closes a dialog one of the ways it allows."""
@@ -427,16 +426,14 @@ class Dpi120(VoltampTest):
             app = self.start()
             text_height = check_layout(self, app)
             self.assertGreater(text_height, 13, "the -14 font is higher than the design font")
+            # The window keeps its 274 x 173 (client about 266 x 147), while the
+            # controls' extent of 259 x 133 grows by at least 14/13 to 279 x 143:
+            # wider than the client, and the horizontal bar then takes the room
+            # the lowest controls needed. Both bars must be shown.
             form = app.form()
-            controls = app.controls()
-            extent_x = max(c.rect[0] + c.rect[2] for c in controls.values()) - (controls["Label1"].rect[0] - rounded(8, text_height, 13))
-            extent_y = max(c.rect[1] + c.rect[3] for c in controls.values()) - (controls["Label1"].rect[1] - rounded(8, text_height, 13))
-            metrics = self.driver.call("metrics")
-            full_x = form["client"][0] + (metrics["scroll"][0] if form["style"] & harness.WS_VSCROLL else 0)
-            full_y = form["client"][1] + (metrics["scroll"][1] if form["style"] & harness.WS_HSCROLL else 0)
-            self.assertEqual(bool(form["style"] & harness.WS_HSCROLL) or extent_x <= full_x, True)
-            self.assertEqual(bool(form["style"] & harness.WS_VSCROLL), extent_y > full_y - (
-                metrics["scroll"][1] if form["style"] & harness.WS_HSCROLL else 0))
+            self.assertEqual(form.rect, (211, 180, 274, 173))
+            self.assertTrue(form["style"] & harness.WS_HSCROLL, "horizontal scroll bar")
+            self.assertTrue(form["style"] & harness.WS_VSCROLL, "vertical scroll bar")
             self.close(app)
         finally:
             set_dpi(96)
