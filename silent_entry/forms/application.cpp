@@ -64,6 +64,8 @@ class StartupMessageGuard {
 TApplication::TApplication(int& argc, char** argv) {
   const StartupMessageGuard guard;
   qt_ = std::make_unique<QtApplication>(*this, argc, argv);
+  QCoreApplication::setApplicationVersion(
+      QString::fromUtf8(program_version.data(), static_cast<qsizetype>(program_version.size())));
 }
 
 TApplication::~TApplication() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -15,12 +16,18 @@ namespace forms {
 
 class QtApplication;
 
+// The program's version, linked into it the way its layouts are: each
+// program built on this layer defines it. The Qt application reports it as
+// its application version.
+extern const std::string_view program_version;
+
 class TApplication {
  public:
   // Creates the Qt application with the process's arguments unchanged; its
-  // palette and default font follow the desktop. If Qt cannot start (no
-  // display, no platform plugin) the error is reported as a start-up error
-  // and the process ends with exit code 1.
+  // palette and default font follow the desktop, its version is
+  // program_version. If Qt cannot start (no display, no platform plugin) the
+  // error is reported as a start-up error and the process ends with exit
+  // code 1.
   TApplication(int& argc, char** argv);
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;

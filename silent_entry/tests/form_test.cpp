@@ -91,6 +91,7 @@ class FormTest : public QObject {
   void scroll_bars_data();
   void scroll_bars();
   void scrolling_moves_the_field();
+  void application_version();
   void missing_layout();
   void close_of_other_window_hides_it();
   void close_of_main_window_terminates();
@@ -492,6 +493,12 @@ void FormTest::close_of_other_window_hides_it() {
   QVERIFY(form.qt_widget().close() == false);  // the close procedure decides
   QVERIFY(form.qt_widget().isHidden());
   QVERIFY(!application->Terminated());
+}
+
+// The one version of the project reaches Qt, which reports it to whoever asks
+// (session managers, crash reporters).
+void FormTest::application_version() {
+  QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral(PROJECT_VERSION));
 }
 
 // Last: it makes Form1 the main window and terminates the application.
