@@ -6,6 +6,11 @@ function(project_warnings target)
                                            -Wno-sign-conversion)
 endfunction()
 
+# A shipping build has no tests, so it needs no test framework either.
+if(SHIPPING)
+  return()
+endif()
+
 if(CMAKE_CROSSCOMPILING AND WIN32)
   # Debian ships GoogleTest as sources; build them with the cross compiler.
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)

@@ -1,0 +1,32 @@
+# The end-to-end tests run the programs users download: the packages that
+# scripts/package (or the test command's package step) made in SHIPPED_DIR,
+# unpacked by a test fixture into a fresh folder as a user would install them.
+#
+# Sets SHIPPED_VOLTAMP (on Windows x86-64) or SHIPPED_MUTEFIELD (natively) to
+# the program's path there, and defines the fixture shipped.voltamp or
+# shipped.mutefield that tests running it require. Both stay empty without
+# SHIPPED_DIR: tests then run this build's own program.
+set(SHIPPED_DIR "" CACHE PATH "Folder of the shipped packages the end-to-end tests run")
+set(SHIPPED_VOLTAMP "")
+set(SHIPPED_MUTEFIELD "")
+if(NOT SHIPPED_DIR OR SHIPPING)
+  return()
+endif()
+
+function(unpack_shipped name package)
+  add_test(NAME shipped.${name}.unpack
+           COMMAND ${CMAKE_COMMAND} -Dpackage=${SHIPPED_DIR}/${package}
+                   -Droot=${PROJECT_BINARY_DIR}/shipped/${name}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/unpack_shipped.cmake)
+  set_tests_properties(shipped.${name}.unpack PROPERTIES FIXTURES_SETUP shipped.${name} LABELS shipped)
+endfunction()
+
+if(WIN32 AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  unpack_shipped(voltamp Voltamp-${PROJECT_VERSION}-windows-x86_64.zip)
+  set(SHIPPED_VOLTAMP ${PROJECT_BINARY_DIR}/shipped/voltamp/Voltamp.exe)
+elseif(NOT WIN32)
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE deb_arch
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  unpack_shipped(mutefield mutefield_${PROJECT_VERSION}_${deb_arch}.deb)
+  set(SHIPPED_MUTEFIELD ${PROJECT_BINARY_DIR}/shipped/mutefield/usr/bin/Mutefield)
+endif()

@@ -1,0 +1,59 @@
+# How the programs users download are built: optimised, stripped, with their
+# debug information in a file beside them, and the same bytes from the same
+# commit whatever the folder or the time of the build.
+
+# The time stamp of everything shipped: the last commit's, so that two builds
+# of one commit agree. scripts/package exports it; a build by hand asks git.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(SHIPPING_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+else()
+  execute_process(COMMAND git log -1 --format=%ct
+                  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                  OUTPUT_VARIABLE SHIPPING_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE git_result ERROR_QUIET)
+  if(NOT git_result EQUAL 0)
+    message(FATAL_ERROR "A shipping build needs SOURCE_DATE_EPOCH or a git checkout to date itself.")
+  endif()
+endif()
+if(NOT SHIPPING_EPOCH MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "SOURCE_DATE_EPOCH must be seconds since 1970, not '${SHIPPING_EPOCH}'.")
+endif()
+
+# No folder of the build machine ends up in a program or its debug
+# information. GCC tries the last map first, so the build folder, which may
+# lie inside the source folder, comes last.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+                    -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+
+if(WIN32)
+  # The linker would stamp the PE header with the time of the link; the
+  # strip below dates it at the commit instead.
+  add_link_options(-Wl,--no-insert-timestamp)
+else()
+  # What Debian's own packages are built with (dpkg-buildflags), so the
+  # package meets the distribution's hardening checks.
+  add_compile_options(-D_FORTIFY_SOURCE=2 -fstack-protector-strong -fstack-clash-protection
+                      -fcf-protection)
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
+endif()
+
+find_program(SHIPPING_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy REQUIRED)
+
+# ship_program(target): after each link, moves the debug information of
+# `target` to <program>.debug beside it and strips the program, leaving a
+# debug link (file name and checksum) by which a debugger finds the file.
+function(ship_program target)
+  set(program $<TARGET_FILE:${target}>)
+  # objcopy writes a new PE header and stamps it with the current time unless
+  # SOURCE_DATE_EPOCH says otherwise.
+  set(objcopy ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${SHIPPING_EPOCH} ${SHIPPING_OBJCOPY})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${objcopy} --only-keep-debug ${program} ${program}.debug
+    # .comment only names the compiler; Debian strips it too.
+    COMMAND ${objcopy} --strip-all --remove-section=.comment ${program}
+    # Made from the debug file's own folder, the link names the file without
+    # a path.
+    COMMAND ${objcopy} --add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug ${program}
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
+    VERBATIM)
+endfunction()

@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""Packs files into a zip archive that depends on nothing but its inputs:
+entries in the order given, each dated at --mtime (seconds since 1970, UTC),
+with fixed permissions and no owner, so two builds of one commit give the
+same bytes.
+
+    make_zip.py --mtime EPOCH --output OUT.zip FILE[=NAME] ...
+
+NAME is the entry's name in the archive; by default the file's own name.
+The archive is written beside OUT and renamed into place when complete."""
+import argparse
+import os
+import sys
+import time
+import zipfile
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--mtime", type=int, required=True)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("files", nargs="+")
+    args = parser.parse_args()
+
+    # Zip stores local times with two-second steps from 1980 on; UTC keeps
+    # the entry independent of the build machine's time zone.
+    stamp = time.gmtime(max(args.mtime, 315532800))[:6]
+    partial = args.output + ".partial"
+    try:
+        with zipfile.ZipFile(partial, "w", compression=zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+            for spec in args.files:
+                path, _, name = spec.partition("=")
+                entry = zipfile.ZipInfo(name or os.path.basename(path), date_time=stamp)
+                entry.compress_type = zipfile.ZIP_DEFLATED
+                entry.create_system = 0  # MS-DOS: no Unix owner or mode bits
+                entry.external_attr = 0x20  # the archive attribute, as Windows sets it
+                with open(path, "rb") as source:
+                    archive.writestr(entry, source.read())
+        os.replace(partial, args.output)
+    except BaseException:
+        if os.path.exists(partial):
+            os.remove(partial)
+        raise
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
