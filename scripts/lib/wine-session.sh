@@ -57,6 +57,9 @@ wine_session_start() {
   export WINE="$WINE_SESSION_WINE"
 
   mkdir -p "$WINEPREFIX"
+  # Before the prefix is made, so that making it also builds Wine's font
+  # cache and the first program started does not pay for that.
+  wine_prefix_add_fonts "$WINEPREFIX" || { _wine_session_fail "could not give the prefix Wine's fonts"; return 1; }
   "$WINE_SESSION_SERVER" -p || { _wine_session_fail "wineserver did not start"; return 1; }
   timeout 120 "$WINE_SESSION_WINE" wineboot --init >"$WINE_SESSION_DIR/wineboot.log" 2>&1 \
     || { _wine_session_fail "wineboot failed or overran (see $WINE_SESSION_DIR/wineboot.log)"; return 1; }
@@ -83,6 +86,21 @@ REG
   timeout 60 "$WINE_SESSION_WINE" regedit /S "$reg" >>"$WINE_SESSION_DIR/wineboot.log" 2>&1 \
     || { _wine_session_fail "regedit failed"; return 1; }
   return 0
+}
+
+# wine_prefix_add_fonts PREFIX: Wine draws its caption buttons with the
+# Marlett font and stands in for "MS Sans Serif" with its own bitmap faces
+# (code page 1251 included). Debian ships them in fonts-wine, but this Wine
+# does not look there; it does look in the prefix's Fonts folder, where they
+# are linked unless a font of that name is there already. Without them the
+# caption buttons show letters and a wider face cuts the form's texts.
+wine_prefix_add_fonts() {
+  local fonts=/usr/share/wine/fonts target="$1/drive_c/windows/Fonts" font
+  [ -f "$fonts/marlett.ttf" ] || { echo "wine-session: Wine's fonts are missing from $fonts (run scripts/setup)" >&2; return 1; }
+  mkdir -p "$target" || return 1
+  for font in "$fonts"/*; do
+    [ -e "$target/$(basename "$font")" ] || ln -s "$font" "$target/" || return 1
+  done
 }
 
 wine_session_stop() {
