@@ -150,7 +150,7 @@ class Voltamp:
 
     def form(self):
         return wait_until(lambda: next(iter(self.top_of_class("FormsForm", visible=False)), None),
-                          what="Form1's window")
+                          timeout=30.0, what="Form1's window")
 
     def application_window(self):
         return next(w for w in self.top() if w["class"] == "FormsApplication")
