@@ -14,9 +14,11 @@ static_assert(std::numeric_limits<long double>::digits == 64 &&
               "this compiler's long double is another format. Build for x86 or x86-64 "
               "with GCC or Clang (MinGW-w64 for Windows).");
 
+// An extended value, to compute with. Its fields, to look at or build one
+// bit by bit, are an ExtendedBits; bits_of and from_bits go between the two.
 using Extended = long double;
 
-// The raw fields of an extended value: 64-bit significand with its explicit
+// The fields of an extended value: 64-bit significand with its explicit
 // integer bit, and sign bit plus 15-bit biased exponent.
 struct ExtendedBits {
   std::uint64_t significand;

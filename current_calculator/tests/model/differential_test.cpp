@@ -146,9 +146,9 @@ TEST(Differential, StoreToDouble) {
   std::uint64_t overflowed = 0;
   std::uint64_t subnormal = 0;
   for (std::uint64_t i = 0; i < input_count(); ++i) {
-    const inputs::Extended x = inputs::random_extended_for_store(random);
+    const model::ExtendedBits x = inputs::random_extended_for_store(random);
     const numeric::StoreResult core = numeric::store_double(numeric::from_bits({x.significand, x.sign_exponent}));
-    const model::StoreOutcome exact = model::store_double({x.significand, x.sign_exponent});
+    const model::StoreOutcome exact = model::store_double(x);
     overflowed += exact.overflow;
     subnormal += !exact.overflow && ((exact.bits >> 52) & 0x7FF) == 0 && (exact.bits << 1) != 0;
     if (!same_store(core, exact)) mismatches.add(hex(x.sign_exponent, x.significand) + store_sides(core, exact));

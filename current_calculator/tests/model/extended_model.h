@@ -54,7 +54,8 @@ Rounded multiply(const Format& format, const Dyadic& a, const Dyadic& b);
 Rounded divide(const Format& format, const Dyadic& a, const Dyadic& b);  // b not zero
 Rounded add(const Format& format, const Dyadic& a, const Dyadic& b);     // a, b of one sign
 
-// Raw fields of an x87 extended value, as the core stores them.
+// The fields of an x87 extended value, laid out as the core's
+// numeric::ExtendedBits; a copy of our own, as the model shares no code.
 struct ExtendedBits {
   std::uint64_t significand;
   std::uint16_t sign_exponent;

@@ -516,11 +516,22 @@ std::uint64_t carries(Random& random) {
   return nudge_double(double_of_text(random, text), static_cast<int>(random.between(-2, 2)));
 }
 
-long double long_double_of(model::ExtendedBits bits) {
+// The host's long double is the x87 extended format (the core asserts it),
+// so the generators can search with its arithmetic.
+static_assert(sizeof(long double) >= 10, "x87 extended expected");
+
+long double extended_value(model::ExtendedBits bits) {
   long double value = 0;
   std::memcpy(&value, &bits.significand, 8);
   std::memcpy(reinterpret_cast<char*>(&value) + 8, &bits.sign_exponent, 2);
   return value;
+}
+
+model::ExtendedBits extended_bits_of(long double value) {
+  model::ExtendedBits bits{};
+  std::memcpy(&bits.significand, &value, 8);
+  std::memcpy(&bits.sign_exponent, reinterpret_cast<const char*>(&value) + 8, 2);
+  return bits;
 }
 
 // Doubles whose product |v|·10^(18−D), rounded in extended, is exactly
@@ -533,9 +544,9 @@ std::uint64_t sixteenth_digit_tie(Random& random) {
   const int k = 18 - d;
   const int magnitude = k < 0 ? -k : k;
   const long double steps[3] = {
-      long_double_of(model::power_of_ten_unit(magnitude % 32)),
-      long_double_of(model::power_of_ten_thirty_two((magnitude / 32) % 16)),
-      long_double_of(model::power_of_ten_five_hundred_twelve(magnitude / 512)),
+      extended_value(model::power_of_ten_unit(magnitude % 32)),
+      extended_value(model::power_of_ten_thirty_two((magnitude / 32) % 16)),
+      extended_value(model::power_of_ten_five_hundred_twelve(magnitude / 512)),
   };
   // Doubles well inside [10^(D−1), 10^D), so that D is certain; positive
   // doubles order as their bit patterns.
@@ -600,12 +611,7 @@ std::uint64_t normal_double(Random& random, int biased) {
 
 // Is the extended quotient at or next to a tie of the store to double?
 bool near_store_tie(long double q) {
-  // The host's long double is the x87 format (the core asserts it).
-  std::uint64_t significand = 0;
-  std::uint16_t sign_exponent = 0;
-  static_assert(sizeof(long double) >= 10, "x87 extended expected");
-  std::memcpy(&significand, &q, 8);
-  std::memcpy(&sign_exponent, reinterpret_cast<const char*>(&q) + 8, 2);
+  const auto [significand, sign_exponent] = extended_bits_of(q);
   const int e = (sign_exponent & 0x7FFF) - 16383;
   const int kept = e >= -1022 ? 53 : e + 1075;
   if (kept < 1 || kept > 53 || e > 1023) return false;
@@ -762,7 +768,7 @@ std::uint64_t swept_double(std::uint64_t index) {
   return bits;
 }
 
-Extended random_extended_for_store(Random& random) {
+model::ExtendedBits random_extended_for_store(Random& random) {
   int exponent = 0;  // unbiased
   const std::uint64_t roll = random.below(100);
   if (roll < 30) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "extended_model.h"
+
 namespace inputs {
 
 // A deterministic source: the same seed gives the same inputs (with the same
@@ -40,13 +42,9 @@ std::string swept_text(std::uint64_t index, char separator);
 std::uint64_t random_double(Random& random);
 std::uint64_t swept_double(std::uint64_t index);
 
-// The raw fields of an extended value in or near the double range, for the
+// The fields of an extended value in or near the double range, for the
 // store to double.
-struct Extended {
-  std::uint64_t significand;
-  std::uint16_t sign_exponent;
-};
-Extended random_extended_for_store(Random& random);
+model::ExtendedBits random_extended_for_store(Random& random);
 
 // A dividend and divisor (finite double bit patterns).
 std::pair<std::uint64_t, std::uint64_t> random_division(Random& random);
