@@ -2,6 +2,9 @@
 // Inputs for the differential tests: random from a seed, swept in a prime
 // stride, and aimed at the corners where the number rules round, overflow or
 // switch. Each generator draws from a mix of kinds, so one seed exercises all.
+// Each kind of input has its file: text_inputs.cpp, double_inputs.cpp (also
+// the extended values for the store), division_inputs.cpp, click_inputs.cpp;
+// what they share is in generator_support.h.
 
 #include <cstdint>
 #include <random>

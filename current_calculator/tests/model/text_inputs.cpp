@@ -1,0 +1,350 @@
+// Texts for the text-to-number conversion: everyday numbers, and the corners
+// where its rules round, switch or give up.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include <gmpxx.h>
+
+#include "extended_model.h"
+#include "generator_support.h"
+#include "input_generators.h"
+
+namespace inputs {
+using namespace detail;
+namespace {
+
+// Prime stride near 10^19/φ: consecutive indices land far apart and no short
+// cycle repeats.
+constexpr std::uint64_t kMantissaStride = 6180339887498948489u;
+constexpr std::uint64_t kTenTo19 = 10000000000000000000u;
+
+mpz_class random_mpz_bits(Random& random, int bits) {
+  mpz_class result = 0;
+  for (int done = 0; done < bits; done += 64) {
+    result <<= 64;
+    result += from_u64(random.bits());
+  }
+  const mpz_class mask = two_to(bits) - 1;
+  result &= mask;
+  return result;
+}
+
+char other_separator(char separator) { return separator == ',' ? '.' : ','; }
+
+std::string with_sign(Random& random, std::string text) {
+  const std::uint64_t roll = random.below(100);
+  if (roll < 20) return "-" + text;
+  if (roll < 28) return "+" + text;
+  return text;
+}
+
+// Mantissas past 2^64, where each ×10 and +digit rounds; half of them are
+// integers exactly halfway between two extended values.
+std::string past_two_to_64(Random& random, char separator) {
+  std::string digits;
+  if (random.percent(50)) {
+    digits = nonzero_first(random, random.between(19, 24));
+  } else {
+    const mpz_class s = from_u64(random.bits() | (std::uint64_t{1} << 63));
+    mpz_class halfway = (2 * s + 1) << static_cast<mp_bitcnt_t>(random.between(0, 9));
+    halfway += random.between(-1, 1);
+    digits = halfway.get_str();
+  }
+  if (random.percent(30)) {
+    // The same M with the separator moved and X making up for it: k = 0.
+    const std::size_t at = random.below(digits.size() + 1);
+    return with_sign(random, digits.substr(0, at) + separator + digits.substr(at) + "e" +
+                                 std::to_string(digits.size() - at));
+  }
+  return with_sign(random, digits);
+}
+
+// M × 10^k where the product of M and the table power is exactly halfway
+// between two extended values at the one rounding step: k = n (10^n),
+// k = 32j (×1, then 10^(32j)) or k = 512i (×1, ×1, then 10^(512i)). A first
+// step by an exact 10^n (n ≤ 27) may come before the halfway one.
+std::string scaling_halfway(Random& random, char /*separator*/) {
+  int k = 0;
+  model::ExtendedBits power{};
+  const std::uint64_t roll = random.below(3);
+  if (roll == 0) {
+    k = static_cast<int>(random.between(1, 31));
+    power = model::power_of_ten_unit(k);
+  } else if (roll == 1) {
+    const int j = static_cast<int>(random.between(1, 15));
+    k = 32 * j;
+    power = model::power_of_ten_thirty_two(j);
+  } else {
+    const int i = static_cast<int>(random.between(1, 9));
+    k = 512 * i;
+    power = model::power_of_ten_five_hundred_twelve(i);
+  }
+  // An exact first step 10^n before the thirty-twos or five-hundred-twelves.
+  unsigned long first = 0;
+  if (roll != 0 && random.percent(40)) first = static_cast<unsigned long>(random.between(1, 10));
+  // The significand product N = M·5^first·s(P) is cut to 64 bits; it is a
+  // tie when the c bits cut off are 10...0. With N having 64 + c bits,
+  // M ≡ 2^(c−1)·(odd part of 5^first·s(P))^−1 modulo 2^c.
+  const mpz_class significand = from_u64(power.significand);
+  const mpz_class cofactor = significand * five_to(first);
+  const mp_bitcnt_t zeros = mpz_scan1(cofactor.get_mpz_t(), 0);
+  const mpz_class odd = cofactor >> zeros;
+  const long cofactor_bits = static_cast<long>(mpz_sizeinbase(cofactor.get_mpz_t(), 2));
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const long c = random.between(1, std::max(1L, 64 + static_cast<long>(zeros) - cofactor_bits + 40));
+    if (c <= static_cast<long>(zeros)) continue;
+    const mpz_class modulus = two_to(c - static_cast<long>(zeros));
+    mpz_class inverse;
+    mpz_invert(inverse.get_mpz_t(), odd.get_mpz_t(), modulus.get_mpz_t());
+    const mpz_class residue = (two_to(c - 1 - static_cast<long>(zeros)) * inverse) % modulus;
+    // M within [2^(63+c), 2^(64+c)) / cofactor and below 2^64.
+    mpz_class low;
+    mpz_cdiv_q(low.get_mpz_t(), two_to(63 + c).get_mpz_t(), cofactor.get_mpz_t());
+    mpz_class high;
+    mpz_fdiv_q(high.get_mpz_t(), mpz_class(two_to(64 + c) - 1).get_mpz_t(), cofactor.get_mpz_t());
+    if (high >= two_to(64)) high = two_to(64) - 1;
+    mpz_class t_low;
+    mpz_cdiv_q(t_low.get_mpz_t(), mpz_class(low - residue).get_mpz_t(), modulus.get_mpz_t());
+    if (t_low < 0) t_low = 0;
+    mpz_class t_high;
+    mpz_fdiv_q(t_high.get_mpz_t(), mpz_class(high - residue).get_mpz_t(), modulus.get_mpz_t());
+    if (t_high < t_low) continue;
+    const mpz_class t = t_low + random_mpz_bits(random, 64) % (t_high - t_low + 1);
+    const mpz_class m = residue + t * modulus;
+    if (m == 0 || mpz_sizeinbase(mpz_class(m * five_to(first)).get_mpz_t(), 2) > 64) continue;
+    const mpz_class product = m * cofactor;
+    const long cut = static_cast<long>(mpz_sizeinbase(product.get_mpz_t(), 2)) - 64;
+    if (cut < 1 || mpz_scan1(product.get_mpz_t(), 0) != static_cast<mp_bitcnt_t>(cut - 1)) continue;
+    return m.get_str() + "e" + std::to_string(k + static_cast<int>(first));
+  }
+  return nonzero_first(random, 19) + "e" + std::to_string(k);
+}
+
+// Exponent digits around the rule "take digits while the exponent is below
+// 500": 49x, 50x, 499x, 500x, leading zeros, and digits left over.
+std::string exponent_rule(Random& random, char separator) {
+  static constexpr std::array<const char*, 12> kExponents = {
+      "499", "500", "501", "4999", "5000", "4932", "4933", "4950", "4951", "5119", "0499", "00500"};
+  std::string mantissa = random.percent(70) ? nonzero_first(random, random.between(1, 3))
+                                            : separator + nonzero_first(random, random.between(1, 3));
+  std::string exponent;
+  const std::uint64_t roll = random.below(100);
+  if (roll < 50) {
+    exponent = kExponents[random.below(kExponents.size())];
+  } else if (roll < 80) {
+    exponent = std::to_string(random.between(490, 510));
+    if (random.percent(50)) exponent += random.digit();
+  } else {
+    exponent = random.digits(random.between(1, 7));
+  }
+  if (random.percent(20)) exponent += random.digits(random.between(1, 2));
+  std::string letter_and_sign(1, random.percent(50) ? 'e' : 'E');
+  const std::uint64_t sign = random.below(3);
+  if (sign == 1) letter_and_sign += '-';
+  if (sign == 2) letter_and_sign += '+';
+  return with_sign(random, mantissa + letter_and_sign + exponent);
+}
+
+// Near the top and bottom of the extended range: the largest value, the
+// overflow threshold, the smallest normal and subnormal, subnormal midpoints.
+std::string extended_limits(Random& random, char separator) {
+  mpz_class numerator;
+  long exponent = 0;
+  switch (random.below(7)) {
+    case 0:  // largest finite, and values just below it
+      numerator = two_to(64) - 1 - random.between(0, 3);
+      exponent = 16320;
+      break;
+    case 1:  // the overflow threshold
+      numerator = two_to(65) - 1;
+      exponent = 16319;
+      break;
+    case 2:  // smallest normal
+      numerator = 1;
+      exponent = -16382;
+      break;
+    case 3:  // smallest subnormal and half of it
+      numerator = 1;
+      exponent = -16445 - static_cast<long>(random.below(2));
+      break;
+    case 4:  // small subnormal midpoints
+      numerator = 2 * random.between(0, 1 << 20) + 1;
+      exponent = -16446;
+      break;
+    case 5:  // any subnormal midpoint
+      numerator = 2 * from_u64(random.bits() >> 1) + 1;
+      exponent = -16446;
+      break;
+    default:  // anywhere in the top binade
+      numerator = from_u64(random.bits() | (std::uint64_t{1} << 63));
+      exponent = 16320;
+      break;
+  }
+  return with_sign(random, decimal_text(random, numerator, exponent, separator, Shape{false}));
+}
+
+// k = X − F around −5120, where the value becomes zero by rule; with M long
+// enough that the value before that is subnormal or normal.
+std::string k_limit(Random& random, char separator) {
+  const std::int64_t x = random.between(-4999, -4900);
+  const std::int64_t k = random.between(-5125, -5115);
+  const std::size_t fraction = static_cast<std::size_t>(x - k);
+  std::string integer;
+  const std::uint64_t roll = random.below(100);
+  if (roll < 55) {
+    integer = random.percent(50) ? "0" : nonzero_first(random, random.between(1, 3));
+  } else if (roll < 97) {
+    integer = nonzero_first(random, random.between(150, 260));
+  } else {
+    integer = nonzero_first(random, random.between(4870, 4931));
+  }
+  return with_sign(random, integer + separator + random.digits(fraction) + exponent_text(random, x));
+}
+
+// Near the double range's limits, where the store overflows or goes
+// subnormal: the largest double, the overflow threshold, midpoints below
+// it, the smallest normal, subnormal midpoints.
+std::string double_limits(Random& random, char separator) {
+  mpz_class numerator;
+  long exponent = 0;
+  switch (random.below(7)) {
+    case 0:
+      numerator = two_to(53) - 1 - random.between(0, 2);
+      exponent = 971;
+      break;
+    case 1:  // the threshold and the midpoints just below it
+      numerator = two_to(54) - 1 - 2 * random.between(0, 2);
+      exponent = 970;
+      break;
+    case 2:
+      numerator = 1;
+      exponent = -1022;
+      break;
+    case 3:  // 2^-1074, 2^-1075 (to zero), 3·2^-1076
+      numerator = random.percent(50) ? 1 : 3;
+      exponent = -1074 - static_cast<long>(random.below(3));
+      break;
+    case 4:
+      numerator = 2 * random.between(0, 1 << 12) + 1;
+      exponent = -1075;
+      break;
+    case 5:
+      numerator = 2 * from_u64(random.bits() >> 12) + 1;
+      exponent = -1075;
+      break;
+    default:
+      numerator = from_u64((random.bits() >> 11) | (std::uint64_t{1} << 52));
+      exponent = 971;
+      break;
+  }
+  return with_sign(random, decimal_text(random, numerator, exponent, separator, Shape{false}));
+}
+
+// Values exactly halfway between two doubles that the conversion gives
+// exactly in extended, so that the store's tie goes to even.
+std::string double_halfway(Random& random, char separator) {
+  const mpz_class s = from_u64((random.bits() >> 11) | (std::uint64_t{1} << 52));
+  const long exponent = static_cast<long>(random.between(-4, 11)) - 1;
+  return with_sign(random, decimal_text(random, 2 * s + 1, exponent, separator, Shape{true}));
+}
+
+std::string powers_of_ten(Random& random, char separator) {
+  std::int64_t n = random.percent(50) ? random.between(-4999, 4999) : random.between(-340, 340);
+  if (random.percent(20)) n = (random.percent(50) ? 4932 : -4951) + random.between(-2, 2);
+  switch (random.below(4)) {
+    case 0:
+      return "1e" + std::to_string(n);
+    case 1:
+      return "10e" + std::to_string(n - 1);
+    case 2:
+      return separator + std::string("1e") + std::to_string(n + 1);
+    default:
+      return "9" + std::string(1, separator) + std::string(random.between(14, 22), '9') + "e" +
+             std::to_string(n - 1);
+  }
+}
+
+std::string garbage(Random& random, char separator) {
+  const std::array<char, 16> alphabet = {' ', '+', '-', '0', '1', '5', '9', separator,
+                                         other_separator(separator), 'e', 'E', '\t', 'x', '\xC5', '\0', ' '};
+  std::string text(random.below(13), ' ');
+  for (char& c : text) c = alphabet[random.below(alphabet.size())];
+  return text;
+}
+
+// A valid number with spaces around it and, half the time, one character
+// slipped in somewhere.
+std::string form_variant(Random& random, char separator) {
+  std::string text = short_decimal(random, separator);
+  if (random.percent(50)) {
+    const std::array<char, 12> intruders = {' ', '\t', other_separator(separator), separator, '+', '-',
+                                            'e', 'E', 'x', '\xC5', '\0', '0'};
+    text.insert(random.below(text.size() + 1), 1, intruders[random.below(intruders.size())]);
+  }
+  return std::string(random.below(4), ' ') + text + std::string(random.below(4), ' ');
+}
+
+std::string very_long(Random& random, char separator) {
+  const std::string digits = random.digits(random.between(30, 500));
+  const std::size_t at = random.below(digits.size() + 1);
+  std::string text = digits.substr(0, at) + separator + digits.substr(at);
+  if (random.percent(70)) text += exponent_text(random, random.between(-4999, 4999));
+  return with_sign(random, text);
+}
+
+using TextMaker = std::string (*)(Random&, char);
+struct TextKind {
+  int weight;
+  TextMaker make;
+};
+constexpr TextKind kTextKinds[] = {
+    {12, short_decimal},  {12, long_decimal},    {10, past_two_to_64}, {8, scaling_halfway},
+    {8, exponent_rule},   {8, extended_limits},  {4, k_limit},         {10, double_limits},
+    {8, double_halfway},  {5, powers_of_ten},    {8, garbage},         {7, form_variant},
+    {2, very_long},
+};
+
+}  // namespace
+
+std::string detail::short_decimal(Random& random, char separator) {
+  std::string text = random.digits(random.between(1, 6));
+  const std::uint64_t roll = random.below(100);
+  if (roll < 45) {
+    text += separator + random.digits(random.between(1, 4));
+  } else if (roll < 50) {
+    text += separator;
+  } else if (roll < 60) {
+    text = separator + random.digits(random.between(1, 4));
+  }
+  return with_sign(random, text);
+}
+
+std::string detail::long_decimal(Random& random, char separator) {
+  const std::string digits = nonzero_first(random, random.between(15, 20));
+  const std::size_t at = random.below(digits.size() + 1);
+  std::string text = digits.substr(0, at) + separator + digits.substr(at);
+  if (random.percent(50)) text += exponent_text(random, random.between(-330, 330));
+  return with_sign(random, text);
+}
+
+std::string random_text(Random& random, char separator) {
+  std::string text = pick(random, kTextKinds).make(random, separator);
+  if (random.percent(5)) text = std::string(random.below(3) + 1, ' ') + text;
+  if (random.percent(5)) text += std::string(random.below(3) + 1, ' ');
+  return text;
+}
+
+std::string swept_text(std::uint64_t index, char separator) {
+  const mpz_class mantissa = from_u64(index) * from_u64(kMantissaStride) % from_u64(kTenTo19);
+  const std::string digits = mantissa.get_str();
+  const std::size_t at = index % (digits.size() + 2);
+  std::string text = digits;
+  if (at <= digits.size()) text.insert(at, 1, separator);
+  if (index % 3 != 0) text += "e" + std::to_string(static_cast<std::int64_t>((index * 7919) % 701) - 350);
+  return index % 2 == 0 ? text : "-" + text;
+}
+
+}  // namespace inputs
