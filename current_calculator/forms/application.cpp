@@ -31,24 +31,6 @@ std::string title_from_module(HINSTANCE instance) {
   return name;
 }
 
-std::string message_of(std::exception_ptr error, std::string* class_name) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const runtime::Exception& e) {
-    if (class_name) *class_name = e.ClassName();
-    return e.Message();
-  } catch (const std::bad_alloc&) {
-    if (class_name) *class_name = "EOutOfMemory";
-    return "Out of memory";
-  } catch (const std::exception& e) {
-    if (class_name) *class_name = "Exception";
-    return e.what();
-  } catch (...) {
-    if (class_name) *class_name = "Exception";
-    return {};
-  }
-}
-
 std::string hex_address(std::uintptr_t value) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string text(sizeof(void*) * 2, '0');
@@ -192,7 +174,7 @@ void TApplication::Restore() {
 
 void TApplication::HandleException(std::exception_ptr error) noexcept {
   try {
-    std::string text = message_of(error, nullptr);
+    std::string text = error_facts(error).message;
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
     const std::string title = Title();
     TaskWindowsDisabled modal(handle_.get());
@@ -267,9 +249,8 @@ void report_unhandled(std::exception_ptr error) noexcept {
 
 int ReportStartUpError(std::exception_ptr error) noexcept {
   try {
-    std::string class_name;
-    std::string message = message_of(error, &class_name);
-    void* address = last_raise_address();
+    const ErrorFacts facts = error_facts(error);
+    const void* address = facts.raised_at;
     HMODULE module = nullptr;
     if (address == nullptr ||
         !::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -283,9 +264,9 @@ int ReportStartUpError(std::exception_ptr error) noexcept {
     const std::uintptr_t relative =
         address == nullptr ? 0 : reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(module);
 
-    std::string text = "Exception " + class_name + " in module " + file + " at " + hex_address(relative) + ".\r\n" +
-                       message;
-    if (!message.empty() && message.back() != '.') text += '.';
+    std::string text = "Exception " + facts.class_name + " in module " + file + " at " + hex_address(relative) +
+                       ".\r\n" + facts.message;
+    if (!facts.message.empty() && facts.message.back() != '.') text += '.';
     text += "\r\n";
     ::MessageBoxA(nullptr, text.c_str(), "Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
   } catch (...) {

@@ -1,28 +1,13 @@
 #include "forms/errors.h"
 
-#include <cstdio>
+#include <new>
 
 namespace forms {
 namespace {
 
 void* g_raise_address = nullptr;
 
-std::string system_message(const char* call, DWORD code) {
-  char text[512] = {};
-  DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                  code, 0, text, sizeof text, nullptr);
-  // The system's texts end in CR LF; the error boxes add their own full stop.
-  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' '))
-    --length;
-  char prefix[128];
-  std::snprintf(prefix, sizeof prefix, "System Error in %s.  Code: %lu.\r\n", call,
-                static_cast<unsigned long>(code));
-  return std::string(prefix) + std::string(text, length);
-}
-
 }  // namespace
-
-EOSError::EOSError(const char* call, DWORD code) : Exception(system_message(call, code)), code_(code) {}
 
 EResNotFound::EResNotFound(const std::string& resource_name)
     : Exception("Resource " + resource_name + " not found") {}
@@ -30,10 +15,19 @@ EResNotFound::EResNotFound(const std::string& resource_name)
 void* last_raise_address() noexcept { return g_raise_address; }
 void record_raise_address(void* address) noexcept { g_raise_address = address; }
 
-void raise_last_error(const char* call) {
-  const DWORD code = ::GetLastError();
-  record_raise_address(__builtin_extract_return_addr(__builtin_return_address(0)));
-  throw EOSError(call, code);
+ErrorFacts error_facts(const std::exception_ptr& error) {
+  const void* raised_at = last_raise_address();
+  try {
+    std::rethrow_exception(error);
+  } catch (const runtime::Exception& e) {
+    return {e.class_name(), e.message(), raised_at};
+  } catch (const std::bad_alloc&) {
+    return {"EOutOfMemory", "Out of memory", raised_at};
+  } catch (const std::exception& e) {
+    return {"Exception", e.what(), raised_at};
+  } catch (...) {
+    return {"Exception", {}, raised_at};
+  }
 }
 
 }  // namespace forms

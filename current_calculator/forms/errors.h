@@ -1,9 +1,10 @@
 #pragma once
-// The form layer's own error kinds and the way it raises them, so that the
-// last-resort report can say where an error was raised.
+// The form layer's own error kinds, the way it raises them, so that the
+// last-resort report can say where an error was raised, and what the reports
+// read of an error. Free of windows.h: the layout reader, which raises them,
+// is also built and tested natively.
 
-#include <windows.h>
-
+#include <exception>
 #include <string>
 
 #include "runtime/errors.h"
@@ -11,28 +12,30 @@
 namespace forms {
 
 // A system call failed; the message carries the system's text for the code.
+// Defined with the Win32 part of the layer (system_errors.cpp).
 class EOSError : public runtime::Exception {
  public:
-  EOSError(const char* call, DWORD code);
-  DWORD ErrorCode() const noexcept { return code_; }
-  const char* ClassName() const noexcept override { return "EOSError"; }
+  // `code` is the system's error code, a DWORD.
+  EOSError(const char* call, unsigned long code);
+  unsigned long error_code() const noexcept { return code_; }
+  const char* class_name() const noexcept override { return "EOSError"; }
 
  private:
-  DWORD code_;
+  unsigned long code_;
 };
 
 // A resource the program needs is not in its file: "Resource %s not found".
 class EResNotFound : public runtime::Exception {
  public:
   explicit EResNotFound(const std::string& resource_name);
-  const char* ClassName() const noexcept override { return "EResNotFound"; }
+  const char* class_name() const noexcept override { return "EResNotFound"; }
 };
 
 // A window layout that cannot be read.
 class EReadError : public runtime::Exception {
  public:
   using runtime::Exception::Exception;
-  const char* ClassName() const noexcept override { return "EReadError"; }
+  const char* class_name() const noexcept override { return "EReadError"; }
 };
 
 // The code address of the last raise() on this thread (0 before any).
@@ -49,6 +52,22 @@ template <class E>
 
 // Throws EOSError for `call` with GetLastError(); call it right after the
 // failing call, before anything else can change the thread's last error.
+// Defined with the Win32 part of the layer.
 [[noreturn]] __attribute__((noinline)) void raise_last_error(const char* call);
+
+// What the reports know of an error in flight: its class name, its message
+// and the address of the last raise() on this thread (null before any),
+// which is where the error was raised when it went through raise().
+struct ErrorFacts {
+  std::string class_name;
+  std::string message;
+  const void* raised_at = nullptr;
+};
+
+// Reads the facts of any error, also of kinds that are not ours: running out
+// of memory is "EOutOfMemory" with "Out of memory", any other error is
+// "Exception" with its what() or no message. Requires a non-null pointer. No
+// throw beyond std::bad_alloc.
+ErrorFacts error_facts(const std::exception_ptr& error);
 
 }  // namespace forms

@@ -13,10 +13,10 @@ class Exception : public std::exception {
  public:
   explicit Exception(std::string message_cp1251) : message_(std::move(message_cp1251)) {}
 
-  const std::string& Message() const noexcept { return message_; }
+  const std::string& message() const noexcept { return message_; }
   const char* what() const noexcept override { return message_.c_str(); }
   // The kind's name, for the last-resort report.
-  virtual const char* ClassName() const noexcept { return "Exception"; }
+  virtual const char* class_name() const noexcept { return "Exception"; }
 
  private:
   std::string message_;
@@ -26,46 +26,46 @@ class Exception : public std::exception {
 class EExternal : public Exception {
  public:
   using Exception::Exception;
-  const char* ClassName() const noexcept override { return "EExternal"; }
+  const char* class_name() const noexcept override { return "EExternal"; }
 };
 
 // Base of the floating-point errors; never raised itself.
 class EMathError : public EExternal {
  public:
   using EExternal::EExternal;
-  const char* ClassName() const noexcept override { return "EMathError"; }
+  const char* class_name() const noexcept override { return "EMathError"; }
 };
 
 // The four floating-point kinds are siblings: none takes another.
 class EInvalidOp : public EMathError {
  public:
   EInvalidOp() : EMathError("Invalid floating point operation") {}
-  const char* ClassName() const noexcept override { return "EInvalidOp"; }
+  const char* class_name() const noexcept override { return "EInvalidOp"; }
 };
 
 class EZeroDivide : public EMathError {
  public:
   EZeroDivide() : EMathError("Floating point division by zero") {}
-  const char* ClassName() const noexcept override { return "EZeroDivide"; }
+  const char* class_name() const noexcept override { return "EZeroDivide"; }
 };
 
 class EOverflow : public EMathError {
  public:
   EOverflow() : EMathError("Floating point overflow") {}
-  const char* ClassName() const noexcept override { return "EOverflow"; }
+  const char* class_name() const noexcept override { return "EOverflow"; }
 };
 
 class EUnderflow : public EMathError {
  public:
   EUnderflow() : EMathError("Floating point underflow") {}
-  const char* ClassName() const noexcept override { return "EUnderflow"; }
+  const char* class_name() const noexcept override { return "EUnderflow"; }
 };
 
 // A text that is no number; not a math error.
 class EConvertError : public Exception {
  public:
   using Exception::Exception;
-  const char* ClassName() const noexcept override { return "EConvertError"; }
+  const char* class_name() const noexcept override { return "EConvertError"; }
 };
 
 // The conversion's message for a rejected text:

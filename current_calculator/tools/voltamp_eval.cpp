@@ -75,7 +75,7 @@ std::optional<std::string> evaluate(std::string_view line, char separator, std::
     const double current = calculation::compute_current(*voltage, *resistance, separator);
     return "ok\t" + codepage1251::to_utf8(calculation::current_caption(current, separator));
   } catch (const runtime::Exception& error) {
-    return std::string(error.ClassName());
+    return std::string(error.class_name());
   }
 }
 

@@ -16,7 +16,7 @@ inline std::string answer(std::string_view voltage, std::string_view resistance,
   try {
     return calculation::current_caption(calculation::compute_current(voltage, resistance, separator), separator);
   } catch (const runtime::Exception& error) {
-    return error.ClassName();
+    return error.class_name();
   }
 }
 

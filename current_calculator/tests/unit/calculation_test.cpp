@@ -21,7 +21,7 @@ std::string outcome(std::string_view voltage_utf8, std::string_view resistance_u
     const double current = calculation::compute_current(voltage, resistance, separator);
     return codepage1251::to_utf8(calculation::current_caption(current, separator));
   } catch (const runtime::Exception& error) {
-    return error.ClassName();
+    return error.class_name();
   }
 }
 

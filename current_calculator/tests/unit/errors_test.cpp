@@ -25,7 +25,7 @@ std::string handled_by(const std::function<void()>& raise) {
       return "EConvertError";
     }
   } catch (const Exception& unhandled) {
-    return std::string("none:") + unhandled.ClassName() + ":" + unhandled.Message();
+    return std::string("none:") + unhandled.class_name() + ":" + unhandled.message();
   }
   return "no error";
 }
@@ -67,13 +67,13 @@ TEST(ErrorKinds, ConvertErrorNamesTheText) {
     str_to_float("12a", ',');
     FAIL() << "no error";
   } catch (const EConvertError& error) {
-    EXPECT_EQ(error.Message(), "'12a' is not a valid floating point value");
+    EXPECT_EQ(error.message(), "'12a' is not a valid floating point value");
   }
   try {
     str_to_float("", ',');
     FAIL() << "no error";
   } catch (const EConvertError& error) {
-    EXPECT_EQ(error.Message(), "'' is not a valid floating point value");
+    EXPECT_EQ(error.message(), "'' is not a valid floating point value");
   }
 }
 
