@@ -40,19 +40,6 @@ int scale_rounded(long long a, long long num, long long den) {
   return static_cast<int>(product < 0 ? -magnitude : magnitude);
 }
 
-// The captions are stored as Unicode; the window shows them in the thread's
-// ANSI code page, where characters it lacks become its default character.
-std::string to_thread_ansi(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int length = ::WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-  if (length <= 0) raise_last_error("WideCharToMultiByte");
-  std::string ansi(static_cast<size_t>(length), '\0');
-  ::WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), static_cast<int>(text.size()), ansi.data(),
-                        length, nullptr, nullptr);
-  return ansi;
-}
-
 int system_colour(const std::string& name) {
   if (name == "clBtnFace") return COLOR_BTNFACE;
   if (name == "clWindow") return COLOR_WINDOW;
@@ -101,7 +88,7 @@ TForm::TForm(TApplication& owner, const std::string& class_name, MethodTable met
   logfont.lfHeight = font_height;
   logfont.lfWeight = FW_NORMAL;
   logfont.lfCharSet = character_set(form.word("Font.Charset").value_or("DEFAULT_CHARSET"));
-  const std::string face = to_thread_ansi(form.text("Font.Name").value_or(L"MS Sans Serif"));
+  const std::string face = thread_ansi_of(form.text_utf8("Font.Name").value_or("MS Sans Serif"));
   face.copy(logfont.lfFaceName, sizeof logfont.lfFaceName - 1);
   font_.reset(::CreateFontIndirectA(&logfont));
   if (!font_) raise_last_error("CreateFontIndirectA");
@@ -114,7 +101,7 @@ TForm::TForm(TApplication& owner, const std::string& class_name, MethodTable met
     text_height = zero.cy;
   }
 
-  for (const LayoutElement& element : layout.controls) {
+  for (const LayoutControl& element : layout.controls) {
     Bounds bounds = bounds_of(element);
     if (text_height != design_text_height) {
       const int left = scale_rounded(bounds.left, text_height, design_text_height);
@@ -125,31 +112,37 @@ TForm::TForm(TApplication& owner, const std::string& class_name, MethodTable met
       bounds.top = top;
     }
     const int tab_order = static_cast<int>(element.integer("TabOrder").value_or(0));
-    if (element.class_name == "TLabel") {
-      auto label = std::make_unique<TLabel>(element.name, bounds,
-                                            to_thread_ansi(element.text("Caption").value_or(L"")),
-                                            element.boolean("AutoSize").value_or(true),
-                                            element.boolean("WordWrap").value_or(false));
-      if (label->AutoSize()) {
-        const SIZE size = label->TextSize(font_.get());
-        label->SetBounds(Bounds{bounds.left, bounds.top, size.cx, size.cy});
+    switch (element.kind) {
+      case ControlKind::kLabel: {
+        auto label = std::make_unique<TLabel>(element.name, bounds,
+                                              thread_ansi_of(element.text_utf8("Caption").value_or("")),
+                                              element.boolean("AutoSize").value_or(true),
+                                              element.boolean("WordWrap").value_or(false));
+        if (label->AutoSize()) {
+          const SIZE size = label->TextSize(font_.get());
+          label->SetBounds(Bounds{bounds.left, bounds.top, size.cx, size.cy});
+        }
+        controls_.push_back(std::move(label));
+        break;
       }
-      controls_.push_back(std::move(label));
-    } else if (element.class_name == "TEdit") {
-      // The field's height follows the font, whatever was stored or scaled.
-      bounds.height = TEdit::AutoHeight(font_.get());
-      controls_.push_back(std::make_unique<TEdit>(
-          element.name, bounds, to_thread_ansi(element.text("Text").value_or(L"")), tab_order));
-    } else {
-      auto button = std::make_unique<TButton>(
-          element.name, bounds, to_thread_ansi(element.text("Caption").value_or(L"")), tab_order);
-      if (auto method = element.word("OnClick")) {
-        auto found = std::find_if(methods.begin(), methods.end(),
-                                  [&](const auto& entry) { return entry.first == *method; });
-        if (found == methods.end()) raise(EReadError("Method " + *method + " not found in " + class_name));
-        button->OnClick = found->second;
+      case ControlKind::kEdit:
+        // The field's height follows the font, whatever was stored or scaled.
+        bounds.height = TEdit::AutoHeight(font_.get());
+        controls_.push_back(std::make_unique<TEdit>(
+            element.name, bounds, thread_ansi_of(element.text_utf8("Text").value_or("")), tab_order));
+        break;
+      case ControlKind::kButton: {
+        auto button = std::make_unique<TButton>(
+            element.name, bounds, thread_ansi_of(element.text_utf8("Caption").value_or("")), tab_order);
+        if (auto method = element.word("OnClick")) {
+          auto found = std::find_if(methods.begin(), methods.end(),
+                                    [&](const auto& entry) { return entry.first == *method; });
+          if (found == methods.end()) raise(EReadError("Method " + *method + " not found in " + class_name));
+          button->OnClick = found->second;
+        }
+        controls_.push_back(std::move(button));
+        break;
       }
-      controls_.push_back(std::move(button));
     }
   }
 
@@ -170,7 +163,7 @@ TForm::TForm(TApplication& owner, const std::string& class_name, MethodTable met
   register_form_class(&window_procedure<TForm>);
   // Owned by the application window: no taskbar button of its own, and it
   // stays above its owner.
-  HWND handle = ::CreateWindowExA(0, kFormClass, to_thread_ansi(form.text("Caption").value_or(L"")).c_str(),
+  HWND handle = ::CreateWindowExA(0, kFormClass, thread_ansi_of(form.text_utf8("Caption").value_or("")).c_str(),
                                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, window.left, window.top,
                                   window.width, window.height, owner.Handle(), nullptr,
                                   ::GetModuleHandleA(nullptr), this);
