@@ -33,7 +33,8 @@ struct Bounds {
 
 class TControl : public TObject {
  public:
-  TControl(std::string name, Bounds bounds) : name_(std::move(name)), bounds_(bounds) {}
+  TControl(std::string name, Bounds bounds, int tab_order = 0)
+      : name_(std::move(name)), bounds_(bounds), tab_order_(tab_order) {}
   TControl(TControl&&) = default;
   TControl& operator=(TControl&&) = default;
 
@@ -44,6 +45,9 @@ class TControl : public TObject {
   void SetBounds(Bounds bounds) noexcept { bounds_ = bounds; }
   // Whether Tab reaches it; only fields and buttons are tab stops.
   virtual bool TabStop() const noexcept { return false; }
+  // Its place in the form's Tab sequence: lower first, the layout's order
+  // among equals. Meaningful for tab stops only.
+  int TabOrder() const noexcept { return tab_order_; }
 
   // Creates the system window as a child of `parent`, at the stored bounds
   // shifted by the parent's scroll offset, with `font`. Throws EOSError.
@@ -65,6 +69,7 @@ class TControl : public TObject {
  private:
   std::string name_;
   Bounds bounds_;
+  int tab_order_;
   UniqueWindow handle_;
 };
 
@@ -100,12 +105,11 @@ class TLabel : public TControl {
 class TEdit : public TControl {
  public:
   TEdit(std::string name, Bounds bounds, std::string text, int tab_order)
-      : TControl(std::move(name), bounds), text_(std::move(text)), tab_order_(tab_order) {}
+      : TControl(std::move(name), bounds, tab_order), text_(std::move(text)) {}
 
   // The field's whole text as the user left it. Throws EOSError.
   std::string Text() const { return window_text(); }
   void SetText(const std::string& text) { set_window_text(text); }
-  int TabOrder() const noexcept { return tab_order_; }
   bool TabStop() const noexcept override { return true; }
   // Selects the whole text, as entering the field from the keyboard does.
   void SelectAll() noexcept;
@@ -122,7 +126,6 @@ class TEdit : public TControl {
 
  private:
   std::string text_;
-  int tab_order_;
 };
 
 // A push button; OnClick runs for a mouse click, for Space and, through the
@@ -130,10 +133,9 @@ class TEdit : public TControl {
 class TButton : public TControl {
  public:
   TButton(std::string name, Bounds bounds, std::string caption, int tab_order)
-      : TControl(std::move(name), bounds), caption_(std::move(caption)), tab_order_(tab_order) {}
+      : TControl(std::move(name), bounds, tab_order), caption_(std::move(caption)) {}
 
   const std::string& Caption() const noexcept { return caption_; }
-  int TabOrder() const noexcept { return tab_order_; }
   bool TabStop() const noexcept override { return true; }
   // Runs OnClick with this button as Sender; its errors pass to the caller.
   void Click();
@@ -147,7 +149,6 @@ class TButton : public TControl {
 
  private:
   std::string caption_;
-  int tab_order_;
 };
 
 }  // namespace forms

@@ -152,12 +152,8 @@ TForm::TForm(TApplication& owner, const std::string& class_name, MethodTable met
     extent_.cy = std::max<LONG>(extent_.cy, b.top + b.height);
     if (control->TabStop()) tab_order_.push_back(control.get());
   }
-  auto order_of = [](const TControl* c) {
-    if (auto* edit = dynamic_cast<const TEdit*>(c)) return edit->TabOrder();
-    return static_cast<const TButton*>(c)->TabOrder();
-  };
   std::stable_sort(tab_order_.begin(), tab_order_.end(),
-                   [&](const TControl* a, const TControl* b) { return order_of(a) < order_of(b); });
+                   [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
 
   const Bounds window = bounds_of(form);
   register_form_class(&window_procedure<TForm>);
