@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "forms/application.h"
-#include "forms/layout.h"
 
 namespace forms {
 namespace {
@@ -64,23 +63,43 @@ Bounds bounds_of(const LayoutElement& element) {
 
 }  // namespace
 
+Bounds TForm::TextScale::scaled(Bounds bounds) const noexcept {
+  if (text_height == design_text_height) return bounds;
+  // Edges scale, not sizes, so that controls that touch keep touching.
+  const int left = scale_rounded(bounds.left, text_height, design_text_height);
+  const int top = scale_rounded(bounds.top, text_height, design_text_height);
+  const int right = scale_rounded(bounds.left + bounds.width, text_height, design_text_height);
+  const int bottom = scale_rounded(bounds.top + bounds.height, text_height, design_text_height);
+  return Bounds{left, top, right - left, bottom - top};
+}
+
 TForm::TForm(TApplication& owner, const std::string& class_name, MethodTable methods)
     : owner_(owner), class_name_(class_name) {
-  const Layout layout = load_layout(::GetModuleHandleA(nullptr), class_name);
+  const Layout layout = read_layout();
+  const TextScale scale = scale_font(layout.form);
+  create_controls(layout.controls, scale, methods);
+  apply_tab_order();
+  place_window(layout.form);
+}
+
+Layout TForm::read_layout() {
+  Layout layout = load_layout(::GetModuleHandleA(nullptr), class_name_);
   const LayoutElement& form = layout.form;
-  if (form.class_name != class_name)
-    raise(EReadError("Layout " + class_name + " describes class " + form.class_name));
+  if (form.class_name != class_name_)
+    raise(EReadError("Layout " + class_name_ + " describes class " + form.class_name));
   name_ = form.name;
   color_index_ = system_colour(form.word("Color").value_or("clBtnFace"));
   font_color_index_ = system_colour(form.word("Font.Color").value_or("clWindowText"));
   if (form.word("Font.Style").value_or("[]") != "[]")
     raise(EReadError("Unsupported font style in " + name_));
+  return layout;
+}
 
+TForm::TextScale TForm::scale_font(const LayoutElement& form) {
   // The layout is drawn at PixelsPerInch; on another screen the font follows
   // the screen's density and the controls follow the font's new height.
   const int design_ppi = static_cast<int>(form.integer("PixelsPerInch").value_or(96));
-  const int design_text_height = static_cast<int>(form.integer("TextHeight").value_or(13));
-  const int screen_ppi = owner.ScreenPixelsPerInch();
+  const int screen_ppi = owner_.ScreenPixelsPerInch();
   int font_height = static_cast<int>(form.integer("Font.Height").value_or(-11));
   if (screen_ppi != design_ppi) font_height = scale_rounded(font_height, screen_ppi, design_ppi);
 
@@ -93,75 +112,78 @@ TForm::TForm(TApplication& owner, const std::string& class_name, MethodTable met
   font_.reset(::CreateFontIndirectA(&logfont));
   if (!font_) raise_last_error("CreateFontIndirectA");
 
-  int text_height = design_text_height;
-  {
-    ScreenDc dc(font_.get());
-    SIZE zero{};
-    if (!::GetTextExtentPoint32A(dc.get(), "0", 1, &zero)) raise_last_error("GetTextExtentPoint32A");
-    text_height = zero.cy;
-  }
+  const int design_text_height = static_cast<int>(form.integer("TextHeight").value_or(13));
+  ScreenDc dc(font_.get());
+  SIZE zero{};
+  if (!::GetTextExtentPoint32A(dc.get(), "0", 1, &zero)) raise_last_error("GetTextExtentPoint32A");
+  return TextScale{design_text_height, zero.cy};
+}
 
-  for (const LayoutControl& element : layout.controls) {
-    Bounds bounds = bounds_of(element);
-    if (text_height != design_text_height) {
-      const int left = scale_rounded(bounds.left, text_height, design_text_height);
-      const int top = scale_rounded(bounds.top, text_height, design_text_height);
-      bounds.width = scale_rounded(bounds.left + bounds.width, text_height, design_text_height) - left;
-      bounds.height = scale_rounded(bounds.top + bounds.height, text_height, design_text_height) - top;
-      bounds.left = left;
-      bounds.top = top;
-    }
-    const int tab_order = static_cast<int>(element.integer("TabOrder").value_or(0));
-    switch (element.kind) {
-      case ControlKind::kLabel: {
-        auto label = std::make_unique<TLabel>(element.name, bounds,
-                                              thread_ansi_of(element.text_utf8("Caption").value_or("")),
-                                              element.boolean("AutoSize").value_or(true),
-                                              element.boolean("WordWrap").value_or(false));
-        if (label->AutoSize()) {
-          const SIZE size = label->TextSize(font_.get());
-          label->SetBounds(Bounds{bounds.left, bounds.top, size.cx, size.cy});
-        }
-        controls_.push_back(std::move(label));
-        break;
-      }
-      case ControlKind::kEdit:
-        // The field's height follows the font, whatever was stored or scaled.
-        bounds.height = TEdit::AutoHeight(font_.get());
-        controls_.push_back(std::make_unique<TEdit>(
-            element.name, bounds, thread_ansi_of(element.text_utf8("Text").value_or("")), tab_order));
-        break;
-      case ControlKind::kButton: {
-        auto button = std::make_unique<TButton>(
-            element.name, bounds, thread_ansi_of(element.text_utf8("Caption").value_or("")), tab_order);
-        if (auto method = element.word("OnClick")) {
-          auto found = std::find_if(methods.begin(), methods.end(),
-                                    [&](const auto& entry) { return entry.first == *method; });
-          if (found == methods.end()) raise(EReadError("Method " + *method + " not found in " + class_name));
-          button->OnClick = found->second;
-        }
-        controls_.push_back(std::move(button));
-        break;
-      }
-    }
+void TForm::create_controls(const std::vector<LayoutControl>& layout_controls, TextScale scale,
+                            const MethodTable& methods) {
+  for (const LayoutControl& element : layout_controls) {
+    const Bounds bounds = scale.scaled(bounds_of(element));
+    controls_.push_back(create_control(element, bounds, methods));
   }
-
   for (const auto& control : controls_) {
     const Bounds& b = control->BoundsRect();
     extent_.cx = std::max<LONG>(extent_.cx, b.left + b.width);
     extent_.cy = std::max<LONG>(extent_.cy, b.top + b.height);
-    if (control->TabStop()) tab_order_.push_back(control.get());
   }
+}
+
+std::unique_ptr<TControl> TForm::create_control(const LayoutControl& element, Bounds bounds,
+                                                const MethodTable& methods) const {
+  const int tab_order = static_cast<int>(element.integer("TabOrder").value_or(0));
+  switch (element.kind) {
+    case ControlKind::kLabel: {
+      auto label = std::make_unique<TLabel>(element.name, bounds,
+                                            thread_ansi_of(element.text_utf8("Caption").value_or("")),
+                                            element.boolean("AutoSize").value_or(true),
+                                            element.boolean("WordWrap").value_or(false));
+      if (label->AutoSize()) {
+        const SIZE size = label->TextSize(font_.get());
+        label->SetBounds(Bounds{bounds.left, bounds.top, size.cx, size.cy});
+      }
+      return label;
+    }
+    case ControlKind::kEdit:
+      // The field's height follows the font, whatever was stored or scaled.
+      bounds.height = TEdit::AutoHeight(font_.get());
+      return std::make_unique<TEdit>(element.name, bounds,
+                                     thread_ansi_of(element.text_utf8("Text").value_or("")), tab_order);
+    case ControlKind::kButton: {
+      auto button = std::make_unique<TButton>(
+          element.name, bounds, thread_ansi_of(element.text_utf8("Caption").value_or("")), tab_order);
+      if (auto method = element.word("OnClick")) {
+        auto found = std::find_if(methods.begin(), methods.end(),
+                                  [&](const auto& entry) { return entry.first == *method; });
+        if (found == methods.end()) raise(EReadError("Method " + *method + " not found in " + class_name_));
+        button->OnClick = found->second;
+      }
+      return button;
+    }
+  }
+  // Only a value outside the enumeration gets here; the switch above names
+  // every kind, and -Wswitch reports one it misses.
+  raise(EReadError("Class of " + element.name + " not supported"));
+}
+
+void TForm::apply_tab_order() {
+  for (const auto& control : controls_)
+    if (control->TabStop()) tab_order_.push_back(control.get());
   std::stable_sort(tab_order_.begin(), tab_order_.end(),
                    [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+}
 
+void TForm::place_window(const LayoutElement& form) {
   const Bounds window = bounds_of(form);
   register_form_class(&window_procedure<TForm>);
   // Owned by the application window: no taskbar button of its own, and it
   // stays above its owner.
   HWND handle = ::CreateWindowExA(0, kFormClass, thread_ansi_of(form.text_utf8("Caption").value_or("")).c_str(),
                                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, window.left, window.top,
-                                  window.width, window.height, owner.Handle(), nullptr,
+                                  window.width, window.height, owner_.Handle(), nullptr,
                                   ::GetModuleHandleA(nullptr), this);
   if (handle == nullptr) raise_last_error("CreateWindowExA");
   int id = kFirstControlId;

@@ -13,6 +13,7 @@
 #include "forms/controls.h"
 #include "forms/errors.h"
 #include "forms/handles.h"
+#include "forms/layout.h"
 #include "forms/window_procedure.h"
 
 namespace forms {
@@ -67,6 +68,28 @@ class TForm : public TObject {
   static TForm* FromHandle(HWND handle) noexcept;
 
  private:
+  // The height of a "0" in the layout's font as designed and as the screen
+  // draws it; controls scale by their ratio.
+  struct TextScale {
+    int design_text_height;
+    int text_height;
+    Bounds scaled(Bounds bounds) const noexcept;
+  };
+
+  // The construction's steps, in their order. read_layout loads the layout
+  // and takes the form's own settings; scale_font creates the font for the
+  // screen's density; create_controls builds the controls, scaled, and the
+  // extent they cover; apply_tab_order sorts the tab stops; place_window
+  // creates the window and the controls' windows in it.
+  Layout read_layout();
+  TextScale scale_font(const LayoutElement& form);
+  void create_controls(const std::vector<LayoutControl>& layout_controls, TextScale scale,
+                       const MethodTable& methods);
+  std::unique_ptr<TControl> create_control(const LayoutControl& element, Bounds bounds,
+                                           const MethodTable& methods) const;
+  void apply_tab_order();
+  void place_window(const LayoutElement& form);
+
   template <class Window>
   friend LRESULT CALLBACK window_procedure(HWND, UINT, WPARAM, LPARAM);
   void attach(HWND hwnd) noexcept { handle_.reset(hwnd); }
