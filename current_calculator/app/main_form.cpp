@@ -10,21 +10,21 @@ TForm1* Form1 = nullptr;
 
 TForm1::TForm1(forms::TApplication& owner)
     : TForm(owner, "TForm1", {{"Button1Click", [this](forms::TObject* sender) { Button1Click(sender); }}}),
-      Label1(FindComponent<forms::TLabel>("Label1")),
-      Label2(FindComponent<forms::TLabel>("Label2")),
-      Label3(FindComponent<forms::TLabel>("Label3")),
-      Label4(FindComponent<forms::TLabel>("Label4")),
-      Edit1(FindComponent<forms::TEdit>("Edit1")),
-      Edit2(FindComponent<forms::TEdit>("Edit2")),
-      Label5(FindComponent<forms::TLabel>("Label5")),
-      Button1(FindComponent<forms::TButton>("Button1")) {}
+      Label1(control<forms::TLabel>("Label1")),
+      Label2(control<forms::TLabel>("Label2")),
+      Label3(control<forms::TLabel>("Label3")),
+      Label4(control<forms::TLabel>("Label4")),
+      Edit1(control<forms::TEdit>("Edit1")),
+      Edit2(control<forms::TEdit>("Edit2")),
+      Label5(control<forms::TLabel>("Label5")),
+      Button1(control<forms::TButton>("Button1")) {}
 
 void TForm1::Button1Click(forms::TObject* /*Sender*/) {
   // Emptied first, so that after any fault an earlier result is gone.
-  Label5->SetCaption("");
+  Label5.SetCaption("");
   double current = 0;
   try {
-    current = calculation::compute_current(Edit1->Text(), Edit2->Text(), runtime::decimal_separator());
+    current = calculation::compute_current(Edit1.Text(), Edit2.Text(), runtime::decimal_separator());
   } catch (const runtime::EZeroDivide&) {
     // The first letter is a Latin C, as the message has always been shown.
     forms::ShowMessage("Cопротивление не может быть равно нулю!");
@@ -35,5 +35,5 @@ void TForm1::Button1Click(forms::TObject* /*Sender*/) {
                        "При записи дробного числа используйте запятую.");
     return;
   }
-  Label5->SetCaption(calculation::current_caption(current, runtime::decimal_separator()));
+  Label5.SetCaption(calculation::current_caption(current, runtime::decimal_separator()));
 }

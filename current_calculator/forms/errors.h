@@ -38,6 +38,13 @@ class EReadError : public runtime::Exception {
   const char* class_name() const noexcept override { return "EReadError"; }
 };
 
+// A form has no control of the name and class asked for.
+class EComponentError : public runtime::Exception {
+ public:
+  using runtime::Exception::Exception;
+  const char* class_name() const noexcept override { return "EComponentError"; }
+};
+
 // The code address of the last raise() on this thread (0 before any).
 void* last_raise_address() noexcept;
 void record_raise_address(void* address) noexcept;

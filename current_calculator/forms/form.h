@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,16 +40,6 @@ class TForm : public TObject {
   HWND Handle() const noexcept { return handle_.get(); }
   const std::string& Name() const noexcept { return name_; }
 
-  // The control named `name` of type C. Throws EReadError when the layout has
-  // no such control or it is of another class.
-  template <class C>
-  C* FindComponent(const std::string& name) const {
-    for (const auto& control : controls_)
-      if (control->Name() == name)
-        if (C* typed = dynamic_cast<C*>(control.get())) return typed;
-    raise(EReadError("Component " + name + " not found in " + name_));
-  }
-
   // Shows the window with a ShowWindow command (normal or maximized).
   void Show(int show_command);
   // Hides the window, keeping its size and state for the next Show.
@@ -66,6 +57,18 @@ class TForm : public TObject {
 
   // The form whose window `handle` is; null for any other window.
   static TForm* FromHandle(HWND handle) noexcept;
+
+ protected:
+  // The control named `name`, of class T. Throws EComponentError
+  // "Component <name> not found in <form name>" when the form has no control
+  // of that name or it is of another class.
+  template <class T>
+  T& control(std::string_view name) const {
+    for (const auto& each : controls_)
+      if (each->Name() == name)
+        if (T* typed = dynamic_cast<T*>(each.get())) return *typed;
+    raise(EComponentError("Component " + std::string(name) + " not found in " + name_));
+  }
 
  private:
   // The height of a "0" in the layout's font as designed and as the screen
