@@ -22,6 +22,14 @@ std::string hex(model::ExtendedBits bits) { return test_text::hex(bits.sign_expo
 
 std::string hex(numeric::ExtendedBits bits) { return test_text::hex(bits.sign_exponent, bits.significand); }
 
+// The fields by name, in the order the tables and the hex text give them.
+model::ExtendedBits fields(std::uint16_t sign_exponent, std::uint64_t significand) {
+  model::ExtendedBits bits{};
+  bits.sign_exponent = sign_exponent;
+  bits.significand = significand;
+  return bits;
+}
+
 mpz_class two_to(unsigned long n) {
   mpz_class result = 1;
   mpz_mul_2exp(result.get_mpz_t(), result.get_mpz_t(), n);
@@ -70,7 +78,7 @@ TEST(ExtendedModel, RoundsExtendedToNearestEven) {
       continue;
     }
     ASSERT_FALSE(r.overflow);
-    EXPECT_EQ(hex(model::extended_bits(r.value)), hex(model::ExtendedBits{c.significand, c.sign_exponent}));
+    EXPECT_EQ(hex(model::extended_bits(r.value)), test_text::hex(c.sign_exponent, c.significand));
   }
 }
 
@@ -139,10 +147,8 @@ TEST(ExtendedModel, ShiftAndDivisionRoundingAgree) {
 }
 
 TEST(ExtendedModel, EncodingsRoundTrip) {
-  for (const model::ExtendedBits bits : {model::ExtendedBits{0x8000000000000000, 0x3FFF},
-                                         model::ExtendedBits{0xFFFFFFFFFFFFFFFF, 0xFFFE},
-                                         model::ExtendedBits{0x0000000000000001, 0x8000},
-                                         model::ExtendedBits{0x0000000000000000, 0x8000}}) {
+  for (const model::ExtendedBits bits : {fields(0x3FFF, 0x8000000000000000), fields(0xFFFE, 0xFFFFFFFFFFFFFFFF),
+                                         fields(0x8000, 0x0000000000000001), fields(0x8000, 0x0000000000000000)}) {
     EXPECT_EQ(hex(model::extended_bits(model::from_extended_bits(bits))), hex(bits));
   }
   for (const std::uint64_t bits : {0x3FB999999999999Au, 0x8000000000000001u, 0x7FEFFFFFFFFFFFFFu,
@@ -172,9 +178,9 @@ TEST(ExtendedModel, PowerTablesEqualTheCoresTables) {
 
 TEST(ExtendedModel, PowerTablesHandChecked) {
   // 10^27 = 5^27·2^27 and 5^27 = 0x6765C793FA10079D fits 64 bits: exact.
-  EXPECT_EQ(hex(model::power_of_ten_unit(27)), hex(model::ExtendedBits{0xCECB8F27F4200F3A, 0x4058}));
-  EXPECT_EQ(hex(model::power_of_ten_unit(1)), hex(model::ExtendedBits{0xA000000000000000, 0x4002}));
-  EXPECT_EQ(hex(model::power_of_ten_thirty_two(0)), hex(model::ExtendedBits{0x8000000000000000, 0x3FFF}));
+  EXPECT_EQ(hex(model::power_of_ten_unit(27)), "4058:CECB8F27F4200F3A");
+  EXPECT_EQ(hex(model::power_of_ten_unit(1)), "4002:A000000000000000");
+  EXPECT_EQ(hex(model::power_of_ten_thirty_two(0)), "3FFF:8000000000000000");
 }
 
 struct Parse {
@@ -241,7 +247,7 @@ TEST(ExtendedModel, ParsesHandWorkedTexts) {
       continue;
     }
     ASSERT_TRUE(parsed.accepted);
-    EXPECT_EQ(hex(parsed.bits), hex(model::ExtendedBits{c.significand, c.sign_exponent}));
+    EXPECT_EQ(hex(parsed.bits), test_text::hex(c.sign_exponent, c.significand));
   }
 }
 
@@ -253,8 +259,8 @@ TEST(ExtendedModel, ZeroFromKMinus5120On) {
   const model::ParseOutcome beyond = model::parse(mantissa + std::string(121, '0') + "e-4999", ',');
   ASSERT_TRUE(near.accepted);
   ASSERT_TRUE(beyond.accepted);
-  EXPECT_EQ(hex(near.bits), hex(model::ExtendedBits{0xB4BCA50B065ABE67, 0x3D27}));  // 1.5e-219
-  EXPECT_EQ(hex(beyond.bits), hex(model::ExtendedBits{0, 0}));
+  EXPECT_EQ(hex(near.bits), "3D27:B4BCA50B065ABE67");  // 1.5e-219
+  EXPECT_EQ(hex(beyond.bits), "0000:0000000000000000");
   // A mantissa past the extended range is rejected whatever k would do.
   EXPECT_FALSE(model::parse(std::string(4933, '9') + "e-4000", ',').accepted);
   EXPECT_TRUE(model::parse(std::string(4932, '9') + "e-4000", ',').accepted);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "numeric/extended.h"
 
@@ -70,32 +71,71 @@ TEST(FormatGeneral, SeparatorIsWrittenAsGiven) {
   EXPECT_EQ(numeric::format_general(1.25e-7, '.'), "1.25E-7");
 }
 
+// 10^n itself (as the nearest double) and the doubles on either side, where
+// the decimal exponent changes: 9,99999999999999...E<n-1> rounded to 15
+// digits is the power again, so all three are written alike.
+std::vector<double> power_and_neighbours(int n) {
+  const double power = std::stod("1e" + std::to_string(n));
+  return {std::nextafter(power, 0.0), power, std::nextafter(power, 2 * power)};
+}
+
+struct Power {
+  int n;
+  const char* expected;
+};
+
+// Across both switches of the notation, at 10^-4 and 10^15.
+const Power kPowers[] = {
+    {-6, "1E-6"},
+    {-5, "1E-5"},
+    {-4, "0,0001"},
+    {-3, "0,001"},
+    {-2, "0,01"},
+    {-1, "0,1"},
+    {0, "1"},
+    {1, "10"},
+    {2, "100"},
+    {3, "1000"},
+    {4, "10000"},
+    {5, "100000"},
+    {6, "1000000"},
+    {7, "10000000"},
+    {8, "100000000"},
+    {9, "1000000000"},
+    {10, "10000000000"},
+    {11, "100000000000"},
+    {12, "1000000000000"},
+    {13, "10000000000000"},
+    {14, "100000000000000"},
+    {15, "1E15"},
+    {16, "1E16"},
+};
+
 TEST(FormatGeneral, PowersOfTenAndTheirNeighbours) {
-  // Where the decimal exponent changes: 10^n itself (as the nearest double)
-  // and the doubles on either side. Every one must come out as 1E<n> or
-  // 9,99999999999999...E<n-1> rounded to 15 digits, which for doubles this
-  // close is 1E<n> again.
-  for (int n = -307; n <= 308; ++n) {
-    const double power = std::stod("1e" + std::to_string(n));
-    for (double x : {std::nextafter(power, 0.0), power, std::nextafter(power, 2 * power)}) {
-      SCOPED_TRACE(n);
-      std::string expected;
-      if (n >= 0 && n <= 14) {
-        expected = "1" + std::string(static_cast<std::size_t>(n), '0');
-      } else if (n >= -4 && n < 0) {
-        expected = "0," + std::string(static_cast<std::size_t>(-n - 1), '0') + "1";
-      } else {
-        expected = "1E" + std::to_string(n);
-      }
-      EXPECT_EQ(numeric::format_general(x, ','), expected);
+  for (const Power& p : kPowers) {
+    for (const double x : power_and_neighbours(p.n)) {
+      SCOPED_TRACE(p.n);
+      EXPECT_EQ(numeric::format_general(x, ','), p.expected);
     }
   }
 }
 
-TEST(FormatGeneral, NeverLongerThanItsBuffer) {
-  EXPECT_EQ(numeric::format_general(-1.2345678901234567e-300, ',').size(),
-            numeric::kGeneralFormatMaxLength);
-  EXPECT_EQ(numeric::format_general(-0.00012345678901234567, ',').size(), 21u);
+TEST(FormatGeneral, PowersOfTenBeyondTheFixedRange) {
+  for (int n = -307; n <= 308; ++n) {
+    if (n >= -6 && n <= 16) continue;  // in kPowers
+    for (const double x : power_and_neighbours(n)) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(numeric::format_general(x, ','), "1E" + std::to_string(n));
+    }
+  }
+}
+
+TEST(FormatGeneral, LongestTextsFitTheBuffer) {
+  // Sign, 15 digits, separator, E, exponent sign and three digits.
+  EXPECT_EQ(numeric::format_general(-1.2345678901234567e-300, ','), "-1,23456789012346E-300");
+  EXPECT_EQ(numeric::kGeneralFormatMaxLength, 22u);
+  // The longest fixed notation: three zeros after the separator.
+  EXPECT_EQ(numeric::format_general(-0.00012345678901234567, ','), "-0,000123456789012346");
 }
 
 TEST(FormatGeneral, LeavesCallersControlWordAlone) {

@@ -17,12 +17,14 @@ namespace {
 using numeric::ExtendedBits;
 using numeric::ParseStatus;
 
-std::string hex(ExtendedBits bits) {
+// sign_exponent:significand, as the tables give them.
+std::string hex(std::uint16_t sign_exponent, std::uint64_t significand) {
   char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016llX", bits.sign_exponent,
-                static_cast<unsigned long long>(bits.significand));
+  std::snprintf(text, sizeof text, "%04X:%016llX", sign_exponent, static_cast<unsigned long long>(significand));
   return text;
 }
+
+std::string hex(ExtendedBits bits) { return hex(bits.sign_exponent, bits.significand); }
 
 struct Bits {
   std::string_view text;
@@ -63,7 +65,7 @@ TEST(ParseExtended, ExactBits) {
     SCOPED_TRACE(std::string(c.text));
     const auto parsed = numeric::parse_extended(c.text, c.separator);
     ASSERT_EQ(parsed.status, ParseStatus::ok);
-    EXPECT_EQ(hex(numeric::bits_of(parsed.value)), hex({c.significand, c.sign_exponent}));
+    EXPECT_EQ(hex(numeric::bits_of(parsed.value)), hex(c.sign_exponent, c.significand));
   }
 }
 
@@ -109,9 +111,8 @@ TEST(ParseExtended, ScaleBeyondTheLastTableIsZero) {
   const auto beyond = numeric::parse_extended(mantissa + std::string(121, '0') + "e-4999", ',');
   ASSERT_EQ(near.status, ParseStatus::ok);
   ASSERT_EQ(beyond.status, ParseStatus::ok);
-  EXPECT_GT(near.value, 1e-219L);
-  EXPECT_LT(near.value, 1e-217L);
-  EXPECT_EQ(beyond.value, 0.0L);
+  EXPECT_EQ(hex(numeric::bits_of(near.value)), "3D27:B4BCA50B065ABE67");  // 1.5e-219
+  EXPECT_EQ(hex(numeric::bits_of(beyond.value)), "0000:0000000000000000");
 }
 
 TEST(ParseExtended, LongTextsAreLinear) {
@@ -133,7 +134,7 @@ TEST(ParseExtended, LeavesCallersControlWordAlone) {
   const std::uint16_t during = numeric::read_control_word();
   numeric::load_control_word(before);
   EXPECT_EQ(during, 0x0C7F);
-  EXPECT_EQ(hex(numeric::bits_of(parsed.value)), hex({0xCCCCCCCCCCCCCCCD, 0x3FFB}));
+  EXPECT_EQ(hex(numeric::bits_of(parsed.value)), "3FFB:CCCCCCCCCCCCCCCD");
 }
 
 }  // namespace
