@@ -1,6 +1,7 @@
 // The yardstick for Voltamp's start-up and memory: a bare Win32 program that
-// shows one window with the same controls (five labels, two fields, a button)
-// written straight against the API, with no layout reading or error handling.
+// shows the same windows (a zero-size owner window with a caption, the form
+// with five labels, two fields and a button in the same font) written
+// straight against the API, with no layout reading or error handling.
 #include <windows.h>
 
 namespace {
@@ -24,7 +25,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   window_class.lpszClassName = "BareWindow";
   RegisterClassExA(&window_class);
-  HWND window = CreateWindowExA(0, "BareWindow", "Bare", WS_OVERLAPPEDWINDOW, 211, 180, 274, 173, nullptr,
+  // Like Voltamp's application window: it carries the taskbar button and owns
+  // the form, and is never seen itself.
+  HWND owner = CreateWindowExA(0, "BareWindow", "Bare", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0,
+                               0, 0, nullptr, nullptr, instance, nullptr);
+  ShowWindow(owner, SW_SHOWNORMAL);
+  HWND window = CreateWindowExA(0, "BareWindow", "Bare", WS_OVERLAPPEDWINDOW, 211, 180, 274, 173, owner,
                                 nullptr, instance, nullptr);
   HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
   struct Control {
@@ -56,6 +62,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
       DispatchMessageA(&msg);
     }
   }
+  DestroyWindow(owner);
   DeleteObject(font);
   return 0;
 }
