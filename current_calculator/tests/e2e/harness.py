@@ -156,8 +156,10 @@ class Voltamp:
         return next(w for w in self.top() if w["class"] == "FormsApplication")
 
     def controls(self):
-        """Form1's controls by name: the labels, fields and button in creation order."""
-        children = [Window(w) for w in self.driver.call(f"children {self.form().hwnd}")]
+        """Form1's controls by name. Their ids follow the layout's order; the
+        order of the windows does not, since labels move to their fields."""
+        children = sorted((Window(w) for w in self.driver.call(f"children {self.form().hwnd}")),
+                          key=lambda w: w["id"])
         statics = [w for w in children if w["class"] == "Static"]
         edits = [w for w in children if w["class"] == "Edit"]
         buttons = [w for w in children if w["class"] == "Button"]

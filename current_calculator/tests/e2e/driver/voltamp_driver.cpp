@@ -18,14 +18,27 @@
 //   move HWND X Y W H        SetWindowPos
 //   wait_exit MS             wait for the program to end; its exit code
 //   terminate                end the program
+//   msaa HWND                name and role of HWND's client object, read as a
+//                            screen reader reads them (MSAA)
+//   hook                     start listening to the program's name changes
+//                            (SetWinEventHook, out of context)
+//   events                   the name changes heard since the last call
+//   unhook                   stop listening
 //   quit
 #include <windows.h>
 #include <psapi.h>
+// Before oleacc.h, so that IID_IAccessible is defined here: the import
+// library has it only as an import thunk, and a QueryInterface given the
+// thunk's bytes fails with E_NOINTERFACE.
+#include <initguid.h>
+#include <oleacc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -36,15 +49,21 @@ namespace {
 
 PROCESS_INFORMATION g_process{};
 
+std::string wide_to_utf8(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int wide_length = static_cast<int>(wide.size());
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
 std::string to_utf8(const std::string& cp1251) {
   if (cp1251.empty()) return {};
   int wide_length = MultiByteToWideChar(1251, 0, cp1251.data(), static_cast<int>(cp1251.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(wide_length), L'\0');
   MultiByteToWideChar(1251, 0, cp1251.data(), static_cast<int>(cp1251.size()), wide.data(), wide_length);
-  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, utf8.data(), length, nullptr, nullptr);
-  return utf8;
+  return wide_to_utf8(wide);
 }
 
 std::string json_string(const std::string& utf8) {
@@ -164,6 +183,124 @@ std::string error_json(const std::string& what) {
   return "{\"error\":" + json_string(what + " (" + std::to_string(GetLastError()) + ")") + "}";
 }
 
+// What a screen reader hears: MSAA as screen readers use it for standard
+// controls, the system's proxy objects reached from outside the program.
+
+// The name (null when the object has none) and role of `child` of `object`.
+std::string accessible_json(IAccessible* object, VARIANT child) {
+  BSTR name = nullptr;
+  const HRESULT name_result = object->get_accName(child, &name);
+  const bool named = name_result == S_OK && name != nullptr;
+  const std::wstring name_text = named ? std::wstring(name, SysStringLen(name)) : std::wstring();
+  SysFreeString(name);
+  VARIANT role;
+  VariantInit(&role);
+  long role_id = -1;
+  if (object->get_accRole(child, &role) == S_OK && role.vt == VT_I4) role_id = role.lVal;
+  VariantClear(&role);
+  wchar_t role_text[128] = {};
+  if (role_id >= 0) GetRoleTextW(static_cast<DWORD>(role_id), role_text, 128);
+  return "{\"name\":" + (named ? json_string(wide_to_utf8(name_text)) : std::string("null")) +
+         ",\"role\":" + std::to_string(role_id) + ",\"role_text\":" + json_string(wide_to_utf8(role_text)) + "}";
+}
+
+std::string msaa(HWND hwnd) {
+  IAccessible* object = nullptr;
+  const HRESULT result = AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                    reinterpret_cast<void**>(&object));
+  if (FAILED(result) || object == nullptr) {
+    SetLastError(static_cast<DWORD>(result));
+    return error_json("AccessibleObjectFromWindow");
+  }
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  std::string out = accessible_json(object, self);
+  object->Release();
+  return out;
+}
+
+// The listener runs on a thread of its own: out-of-context events arrive as
+// messages to the thread that set the hook, so that thread must pump them,
+// while the main thread waits on stdin.
+std::mutex g_events_mutex;
+std::vector<std::string> g_events;
+std::thread g_listener;
+DWORD g_listener_thread_id = 0;
+
+void CALLBACK on_name_change(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object_id, LONG child_id, DWORD,
+                             DWORD) {
+  // As a screen reader does: the object the event names, asked for its name
+  // when the event arrives.
+  char class_name[64] = {};
+  GetClassNameA(hwnd, class_name, sizeof class_name);
+  std::string heard = "null";
+  IAccessible* object = nullptr;
+  VARIANT child;
+  VariantInit(&child);
+  if (SUCCEEDED(AccessibleObjectFromEvent(hwnd, static_cast<DWORD>(object_id), static_cast<DWORD>(child_id),
+                                          &object, &child)) && object != nullptr) {
+    heard = accessible_json(object, child);
+    object->Release();
+  }
+  VariantClear(&child);
+  std::ostringstream out;
+  out << "{\"event\":" << event << ",\"hwnd\":" << hwnd_json(hwnd) << ",\"class\":" << json_string(class_name)
+      << ",\"object\":" << object_id << ",\"child\":" << child_id << ",\"accessible\":" << heard << "}";
+  std::lock_guard<std::mutex> lock(g_events_mutex);
+  g_events.push_back(out.str());
+}
+
+std::string hook() {
+  if (g_listener.joinable()) return error_json("already listening");
+  if (!g_process.hProcess) return error_json("nothing launched");
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  bool hooked = false;
+  const DWORD process_id = g_process.dwProcessId;
+  // `hooked` is written before `ready` is set; after that the thread uses
+  // only its own copies.
+  g_listener = std::thread([&hooked, ready, process_id] {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue, before anyone posts to it
+    g_listener_thread_id = GetCurrentThreadId();
+    HWINEVENTHOOK handle = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr,
+                                           on_name_change, process_id, 0, WINEVENT_OUTOFCONTEXT);
+    hooked = handle != nullptr;
+    SetEvent(ready);
+    if (handle != nullptr) {
+      while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+      UnhookWinEvent(handle);
+    }
+    CoUninitialize();
+  });
+  WaitForSingleObject(ready, INFINITE);
+  CloseHandle(ready);
+  if (!hooked) {
+    g_listener.join();
+    return error_json("SetWinEventHook");
+  }
+  return "{\"ok\":true}";
+}
+
+std::string unhook() {
+  if (!g_listener.joinable()) return error_json("not listening");
+  PostThreadMessageA(g_listener_thread_id, WM_QUIT, 0, 0);
+  g_listener.join();
+  std::lock_guard<std::mutex> lock(g_events_mutex);
+  g_events.clear();
+  return "{\"ok\":true}";
+}
+
+std::string events() {
+  std::lock_guard<std::mutex> lock(g_events_mutex);
+  std::string out = "[";
+  for (size_t i = 0; i < g_events.size(); ++i) out += (i ? "," : "") + g_events[i];
+  g_events.clear();
+  return out + "]";
+}
+
 std::string launch(int show, const std::string& path) {
   if (g_process.hProcess) {
     CloseHandle(g_process.hProcess);
@@ -239,7 +376,11 @@ std::string soak(int count, unsigned seed) {
   if (!form) return error_json("no form");
   HWND edit1 = nullptr, edit2 = nullptr, button = nullptr, label5 = nullptr;
   std::vector<HWND> statics;
-  for (HWND child : child_windows(form)) {
+  // In the layout's order, which the ids follow and the windows' order need not.
+  std::vector<HWND> children = child_windows(form);
+  std::sort(children.begin(), children.end(),
+            [](HWND a, HWND b) { return GetDlgCtrlID(a) < GetDlgCtrlID(b); });
+  for (HWND child : children) {
     char name[32] = {};
     GetClassNameA(child, name, sizeof name);
     std::string cls = name;
@@ -403,6 +544,14 @@ std::string handle(const std::string& line) {
     GetExitCodeProcess(g_process.hProcess, &code);
     return "{\"exited\":true,\"code\":" + std::to_string(code) + "}";
   }
+  if (command == "msaa") {
+    std::string hwnd;
+    in >> hwnd;
+    return msaa(parse_hwnd(hwnd));
+  }
+  if (command == "hook") return hook();
+  if (command == "events") return events();
+  if (command == "unhook") return unhook();
   if (command == "terminate") {
     if (g_process.hProcess) TerminateProcess(g_process.hProcess, 99);
     return "{\"ok\":true}";
@@ -413,6 +562,9 @@ std::string handle(const std::string& line) {
 }  // namespace
 
 int main() {
+  // The proxies AccessibleObjectFromWindow gives for standard controls work
+  // through window messages; no apartment of ours has to serve them.
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -427,5 +579,6 @@ int main() {
     std::fputs("\n", stdout);
     std::fflush(stdout);
   }
+  if (g_listener.joinable()) unhook();
   return 0;
 }
