@@ -3,6 +3,43 @@
 #include "forms/errors.h"
 
 namespace forms {
+namespace {
+
+// While it lives, notes whether the system fires EVENT_OBJECT_NAMECHANGE for
+// `window`. An in-context hook runs on the thread that fires the event, within
+// the call that fires it; it needs a module, though ours is loaded already.
+class NameChangeWatch {
+ public:
+  explicit NameChangeWatch(HWND window) noexcept
+      : hook_(::SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, ::GetModuleHandleA(nullptr),
+                                &NameChangeWatch::note, ::GetCurrentProcessId(), ::GetCurrentThreadId(),
+                                WINEVENT_INCONTEXT)) {
+    watched_ = window;
+    seen_ = false;
+  }
+  ~NameChangeWatch() {
+    if (hook_ != nullptr) ::UnhookWinEvent(hook_);
+    watched_ = nullptr;
+  }
+  NameChangeWatch(const NameChangeWatch&) = delete;
+  NameChangeWatch& operator=(const NameChangeWatch&) = delete;
+
+  // False also when the hook could not be set: better told twice than never.
+  bool seen() const noexcept { return hook_ != nullptr && seen_; }
+
+ private:
+  static void CALLBACK note(HWINEVENTHOOK, DWORD, HWND hwnd, LONG, LONG, DWORD, DWORD) {
+    if (hwnd == watched_) seen_ = true;
+  }
+  static thread_local HWND watched_;
+  static thread_local bool seen_;
+  HWINEVENTHOOK hook_;
+};
+
+thread_local HWND NameChangeWatch::watched_ = nullptr;
+thread_local bool NameChangeWatch::seen_ = false;
+
+}  // namespace
 
 ScreenDc::ScreenDc(HFONT font) : dc_(::GetDC(nullptr)) {
   if (dc_ == nullptr) raise_last_error("GetDC");
@@ -47,7 +84,19 @@ DWORD TLabel::style() const noexcept {
 }
 
 void TLabel::SetCaption(const std::string& caption) {
-  set_window_text(caption);
+  // Screen readers announce a result when told that the label's name changed.
+  // Windows fires EVENT_OBJECT_NAMECHANGE for a new window text; Wine's static
+  // control fires nothing. We fire it, on the client object whose name it is,
+  // only when the system did not, so that no reader hears a result twice.
+  if (Handle() != nullptr) {
+    bool told = false;
+    {
+      NameChangeWatch watch(Handle());
+      set_window_text(caption);
+      told = watch.seen();
+    }
+    if (!told) ::NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, Handle(), OBJID_CLIENT, CHILDID_SELF);
+  }
   caption_ = caption;
 }
 

@@ -75,17 +75,22 @@ class TControl : public TObject {
 
 // A static text. AutoSize fits the label to its text when it is created;
 // WordWrap breaks the text at spaces into lines as wide as the label, and
-// without it one line is drawn and cut off at the right edge.
+// without it one line is drawn and cut off at the right edge. FocusControl
+// names the field the label describes (empty: none); the form places the
+// label just before it, where screen readers take a field's name from.
 class TLabel : public TControl {
  public:
-  TLabel(std::string name, Bounds bounds, std::string caption, bool auto_size, bool word_wrap)
+  TLabel(std::string name, Bounds bounds, std::string caption, bool auto_size, bool word_wrap,
+         std::string focus_control)
       : TControl(std::move(name), bounds), caption_(std::move(caption)),
-        auto_size_(auto_size), word_wrap_(word_wrap) {}
+        auto_size_(auto_size), word_wrap_(word_wrap), focus_control_(std::move(focus_control)) {}
 
   const std::string& Caption() const noexcept { return caption_; }
-  // Shows the new text at once. Throws EOSError.
+  // Shows the new text at once and tells screen readers of it
+  // (EVENT_OBJECT_NAMECHANGE). Throws EOSError.
   void SetCaption(const std::string& caption);
   bool AutoSize() const noexcept { return auto_size_; }
+  const std::string& FocusControl() const noexcept { return focus_control_; }
   // The size the text needs in `font`: one line, or lines of the label's
   // width with WordWrap. Throws EOSError.
   SIZE TextSize(HFONT font) const;
@@ -99,6 +104,7 @@ class TLabel : public TControl {
   std::string caption_;
   bool auto_size_;
   bool word_wrap_;
+  std::string focus_control_;
 };
 
 // A single-line text field with a sunken border and no length limit.

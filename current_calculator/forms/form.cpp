@@ -80,6 +80,7 @@ TForm::TForm(TApplication& owner, const std::string& class_name, MethodTable met
   create_controls(layout.controls, scale, methods);
   apply_tab_order();
   place_window(layout.form);
+  place_labels_before_fields();
 }
 
 Layout TForm::read_layout() {
@@ -140,7 +141,8 @@ std::unique_ptr<TControl> TForm::create_control(const LayoutControl& element, Bo
       auto label = std::make_unique<TLabel>(element.name, bounds,
                                             thread_ansi_of(element.text_utf8("Caption").value_or("")),
                                             element.boolean("AutoSize").value_or(true),
-                                            element.boolean("WordWrap").value_or(false));
+                                            element.boolean("WordWrap").value_or(false),
+                                            element.word("FocusControl").value_or(""));
       if (label->AutoSize()) {
         const SIZE size = label->TextSize(font_.get());
         label->SetBounds(Bounds{bounds.left, bounds.top, size.cx, size.cy});
@@ -189,6 +191,26 @@ void TForm::place_window(const LayoutElement& form) {
   int id = kFirstControlId;
   for (const auto& control : controls_) control->CreateHandle(handle, font_.get(), id++, scroll_);
   update_scroll_bars();
+}
+
+void TForm::place_labels_before_fields() {
+  for (const auto& control : controls_) {
+    auto* label = dynamic_cast<TLabel*>(control.get());
+    if (label == nullptr || label->FocusControl().empty()) continue;
+    TControl* field = nullptr;
+    for (const auto& c : controls_)
+      if (c->Name() == label->FocusControl()) field = c.get();
+    if (field == nullptr)
+      raise(EReadError("Control " + label->FocusControl() + " for " + label->Name() + " not found in " + name_));
+    // A field without a name of its own is named by the static text just
+    // before it in z-order (MSAA's rule, and UI Automation's for Win32); the
+    // controls were created, and so stacked, in layout order.
+    HWND before = ::GetWindow(field->Handle(), GW_HWNDPREV);
+    if (before != label->Handle() &&
+        !::SetWindowPos(label->Handle(), before != nullptr ? before : HWND_TOP, 0, 0, 0, 0,
+                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE))
+      raise_last_error("SetWindowPos");
+  }
 }
 
 TForm::~TForm() {

@@ -83,7 +83,10 @@ class TForm : public TObject {
   // and takes the form's own settings; scale_font creates the font for the
   // screen's density; create_controls builds the controls, scaled, and the
   // extent they cover; apply_tab_order sorts the tab stops; place_window
-  // creates the window and the controls' windows in it.
+  // creates the window and the controls' windows in it, stacked in layout
+  // order; place_labels_before_fields moves each label that names a field to
+  // just before it, where screen readers look for a field's name (EReadError
+  // when the form has no control of that name).
   Layout read_layout();
   TextScale scale_font(const LayoutElement& form);
   void create_controls(const std::vector<LayoutControl>& layout_controls, TextScale scale,
@@ -92,6 +95,7 @@ class TForm : public TObject {
                                            const MethodTable& methods) const;
   void apply_tab_order();
   void place_window(const LayoutElement& form);
+  void place_labels_before_fields();
 
   template <class Window>
   friend LRESULT CALLBACK window_procedure(HWND, UINT, WPARAM, LPARAM);

@@ -29,7 +29,8 @@ struct ControlClass {
 // Every class a control may have, with what it may store.
 const std::array<ControlClass, 3>& control_classes() {
   static const std::array<ControlClass, 3> kClasses = {{
-      {"TLabel", ControlKind::kLabel, {"Left", "Top", "Width", "Height", "Caption", "AutoSize", "WordWrap"}},
+      {"TLabel", ControlKind::kLabel,
+       {"Left", "Top", "Width", "Height", "Caption", "AutoSize", "WordWrap", "FocusControl"}},
       {"TEdit", ControlKind::kEdit, {"Left", "Top", "Width", "Height", "Text", "TabOrder"}},
       {"TButton", ControlKind::kButton, {"Left", "Top", "Width", "Height", "Caption", "TabOrder", "OnClick"}},
   }};

@@ -8,9 +8,10 @@
 //     Caption "Text"           strings are UTF-8 in double quotes, \" and \\ escaped
 //   control Label1 TLabel      starts a control; controls are created in file order
 //     AutoSize false
+//     FocusControl Edit1       the field this label names, for screen readers
 //
-// Values are integers, words (true, false, clBtnFace, a method name) or
-// strings. Unknown classes and properties are errors, so a misspelt name
+// Values are integers, words (true, false, clBtnFace, a method or control
+// name) or strings. Unknown classes and properties are errors, so a misspelt name
 // cannot be lost. This part only reads text and builds on every platform;
 // layout.h finds a layout among the program's resources.
 

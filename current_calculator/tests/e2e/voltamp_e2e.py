@@ -361,6 +361,118 @@ class Keys(VoltampTest):
         self.close(app)
 
 
+# Roles as Wine's oleacc gives them: of the classes here it knows only the
+# edit control's and gives every other window the client role, where the
+# proxies of Windows give static text (41) and push button (43).
+ROLE_CLIENT, ROLE_TEXT = 10, 42
+
+
+class Accessibility(VoltampTest):
+    """What a screen reader hears, read from another process the way it reads:
+    the MSAA name and role of each window's client object, and the name
+    changes an out-of-context WinEvent hook is told of."""
+
+    FORM = [  # window, name (None: it has none), role
+        ("Form1", "Использованеи try ... except", ROLE_CLIENT),
+        ("Label1", "Демонстрация использование try ... except для предотвращения и обработки ошибок.",
+         ROLE_CLIENT),
+        ("Label2", "Напряжение", ROLE_CLIENT),
+        ("Label3", "Сопротивление", ROLE_CLIENT),
+        ("Label4", "Ток:", ROLE_CLIENT),
+        ("Label5", None, ROLE_CLIENT),
+        ("Edit1", "Напряжение", ROLE_TEXT),
+        ("Edit2", "Сопротивление", ROLE_TEXT),
+        ("Button1", "Вычислить", ROLE_CLIENT),
+    ]
+    MESSAGE_DIALOG = [  # the dialog, then its windows in their order
+        ("dialog", "Voltamp", ROLE_CLIENT),
+        ("Static", "Напряжение и сопротивление должны быть заданы числом.\r"
+                   "При записи дробного числа используйте запятую.", ROLE_CLIENT),
+        ("Button", "OK", ROLE_CLIENT),
+    ]
+    ERROR_BOX = [
+        ("dialog", "Voltamp", ROLE_CLIENT),
+        ("Static", None, ROLE_CLIENT),  # the icon
+        ("Button", "ОК", ROLE_CLIENT),  # the system's box, in the system's language: Cyrillic letters
+        ("Static", "Invalid floating point operation.", ROLE_CLIENT),
+    ]
+
+    def read(self, title, windows):
+        """(label, name, role) of each (label, window), printed as read."""
+        rows = []
+        print(f"\n{title}:")
+        for label, window in windows:
+            heard = self.driver.call(f"msaa {window.hwnd}")
+            print(f"  {label:8} {heard['role_text']} ({heard['role']})  {heard['name']!r}")
+            rows.append((label, heard["name"], heard["role"]))
+        return rows
+
+    def read_form(self, app, title):
+        return self.read(title, [("Form1", app.form())] + list(app.controls().items()))
+
+    def read_dialog(self, app, title):
+        dialog = app.dialog()
+        children = [harness.Window(w) for w in self.driver.call(f"children {dialog.hwnd}")]
+        return self.read(title, [("dialog", dialog)] + [(w["class"], w) for w in children])
+
+    def test_names_and_roles(self):
+        app = self.start()
+        self.assertEqual(self.read_form(app, "Form1 at start"), self.FORM)
+        # A result in Label5 names nothing else: the fields keep their labels'
+        # names whatever they hold.
+        key("shift+Tab")
+        app.enter_fields("10", "4")
+        key("Return")
+        wait_until(lambda: app.label5() == cp("2,5 А"), 5, "a result")
+        self.assertEqual(self.read_form(app, "Form1 with a result"),
+                         [(w, "2,5 А" if w == "Label5" else name, role) for w, name, role in self.FORM])
+
+        app.enter_fields("abc", "4")
+        key("Return")
+        self.assertEqual(self.read_dialog(app, "the message dialog"), self.MESSAGE_DIALOG)
+        key("Return")
+        app.no_dialog()
+        app.enter_fields("0", "0")
+        key("Return")
+        self.assertEqual(self.read_dialog(app, "the default error box"), self.ERROR_BOX)
+        key("Return")
+        app.no_dialog()
+        self.close(app)
+
+    def test_results_are_announced(self):
+        app = self.start()
+        label5 = app.control("Label5")
+        self.driver.call("hook")
+        heard = []
+
+        def announced(name, since=0):
+            heard.extend(self.driver.call("events"))
+            return any(e["hwnd"] == label5.hwnd and e["accessible"] and e["accessible"]["name"] == name
+                       for e in heard[since:])
+
+        try:
+            type_text("10")
+            key("Tab")
+            type_text("4")
+            click(*app.control("Button1").centre)
+            wait_until(lambda: app.label5() == cp("2,5 А"), 5, "the result shown")
+            wait_until(lambda: announced("2,5 А"), 5, "Label5's new name announced")
+            # A fault empties Label5 before the message shows: announced too.
+            since = len(heard)
+            app.enter_fields("abc", "4")
+            key("Return")
+            app.dialog()
+            wait_until(lambda: announced(None, since), 5, "Label5 emptied, announced")
+            key("Return")
+            app.no_dialog()
+        finally:
+            print("\nname changes heard:")
+            for event in heard:
+                print(f"  {event['class']} {event['hwnd']} object {event['object']}: {event['accessible']}")
+            self.driver.call("unhook")
+        self.close(app)
+
+
 class StartState(VoltampTest):
     def test_show_commands(self):
         for show, state in ((3, "maximized"), (7, "minimized"), (2, "normal"), (1, "normal"), (0, "normal")):

@@ -61,6 +61,8 @@ const Rejection kRejections[] = {
      "Layout line 3: property TabOrder does not exist for Label1"},
     {"edit has no caption", "form Form1 TForm1\ncontrol Edit1 TEdit\n  Caption \"x\"\n",
      "Layout line 3: property Caption does not exist for Edit1"},
+    {"only a label names a field", "form Form1 TForm1\ncontrol Button1 TButton\n  FocusControl Edit1\n",
+     "Layout line 3: property FocusControl does not exist for Button1"},
     {"form has no click", "form Form1 TForm1\n  OnClick Button1Click\n",
      "Layout line 2: property OnClick does not exist for Form1"},
     {"button has no font", "form Form1 TForm1\ncontrol Button1 TButton\n  Font.Height -11\n",
@@ -113,6 +115,7 @@ TEST(LayoutText, ReadsEveryKindOfValue) {
       "control Label1 TLabel\n"
       "  AutoSize false\n"
       "  Caption \"\"\n"
+      "  FocusControl Edit1\n"
       "control Edit1 TEdit\n"
       "  Text \"\xF0\x9F\x94\x8C\"\n"
       "control Button1 TButton\n"
@@ -131,6 +134,7 @@ TEST(LayoutText, ReadsEveryKindOfValue) {
   EXPECT_EQ(layout.controls[0].kind, ControlKind::kLabel);
   EXPECT_EQ(layout.controls[0].boolean("AutoSize"), false);
   EXPECT_EQ(layout.controls[0].text_utf8("Caption"), "");
+  EXPECT_EQ(layout.controls[0].word("FocusControl"), "Edit1");
   EXPECT_EQ(layout.controls[1].name, "Edit1");
   EXPECT_EQ(layout.controls[1].kind, ControlKind::kEdit);
   EXPECT_EQ(layout.controls[1].text_utf8("Text"), "\xF0\x9F\x94\x8C");
