@@ -256,6 +256,7 @@ LRESULT TForm::handle_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     }
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wparam);
+      keep_field_clear(reinterpret_cast<HWND>(lparam), dc);
       ::SetTextColor(dc, ::GetSysColor(font_color_index_));
       ::SetBkColor(dc, ::GetSysColor(color_index_));
       return reinterpret_cast<LRESULT>(::GetSysColorBrush(color_index_));
@@ -323,6 +324,23 @@ void TForm::focus_active_control() {
     restoring_focus_ = restoring;
     ::SetFocus(target);
     restoring_focus_ = false;
+  }
+}
+
+void TForm::keep_field_clear(HWND label_handle, HDC dc) const noexcept {
+  const auto* label = dynamic_cast<const TLabel*>(control_of(label_handle));
+  if (label == nullptr || label->FocusControl().empty()) return;
+  for (const auto& control : controls_) {
+    if (control->Name() != label->FocusControl() || control->Handle() == nullptr) continue;
+    // A label lies just above the field it names, and a wider font or a
+    // higher density can make it reach into the field; there it must not
+    // paint over the field's frame or text. The static draws with the DC it
+    // is handed here, in its own client coordinates.
+    RECT field{};
+    ::GetWindowRect(control->Handle(), &field);
+    ::MapWindowPoints(HWND_DESKTOP, label_handle, reinterpret_cast<POINT*>(&field), 2);
+    ::ExcludeClipRect(dc, field.left, field.top, field.right, field.bottom);
+    return;
   }
 }
 

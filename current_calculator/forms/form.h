@@ -107,6 +107,9 @@ class TForm : public TObject {
   void focus_active_control();
   void select_next(HWND from, bool forward);
   TControl* control_of(HWND handle) const noexcept;
+  // Keeps a label that names a field from painting over that field, with
+  // the DC the label is about to paint with.
+  void keep_field_clear(HWND label, HDC dc) const noexcept;
   void update_scroll_bars();
   void scroll_to(int bar, int position);
   void on_scroll(int bar, WORD code);

@@ -700,5 +700,59 @@ class Closing(VoltampTest):
         self.assertEqual(app.wait_exit(), 0)
 
 
+def screen_pixels(rect):
+    """The screen's pixels inside rect (left, top, width, height), as RGB bytes."""
+    left, top, width, height = rect
+    return subprocess.run(["import", "-display", os.environ["DISPLAY"], "-window", "root", "-crop",
+                           f"{width}x{height}+{left}+{top}", "-depth", "8", "rgb:-"],
+                          check=True, capture_output=True, timeout=20).stdout
+
+
+class Painting(VoltampTest):
+    """What the window shows is whole: the labels in the form's own face, each
+    text inside its label and clear of the fields, and a field that a label
+    reaches into still painted whole."""
+
+    def text_size(self, text, width=0):
+        face = b"MS Sans Serif".hex()
+        return self.driver.call(f"textsize -11 {width} {face} {text.hex()}")
+
+    def test_labels_whole_in_the_forms_face(self):
+        app = self.start()
+        controls = app.controls()
+        # The session has the face itself, not a wider stand-in for it.
+        self.assertEqual(self.text_size(cp("Ток:"))["face"], "MS Sans Serif")
+        # Label1's text broken into lines of its width fits its height: no
+        # line is cut.
+        label1 = controls["Label1"]
+        self.assertLessEqual(self.text_size(label1.bytes, label1.rect[2])["wrapped_height"], label1.rect[3])
+        # The labels that size themselves to their text measured it in that
+        # face, and end before the field they name.
+        for label, field in (("Label2", "Edit1"), ("Label3", "Edit2")):
+            text_width = self.text_size(controls[label].bytes)["line"][0]
+            self.assertEqual(controls[label].rect[2], text_width, label)
+            self.assertLess(controls[label].rect[0] + controls[label].rect[2], controls[field].rect[0], label)
+        self.close(app)
+
+    def test_field_under_a_label_paints_whole(self):
+        # Label3 moved onto Edit2, as a wider font or a higher density would
+        # push it.
+        app = self.start(os.environ["VOLTAMP_OVERLAP_EXE"])
+        controls = app.controls()
+        label3, edit1, edit2 = controls["Label3"], controls["Edit1"], controls["Edit2"]
+        self.assertGreater(label3.rect[0] + label3.rect[2], edit2.rect[0], "the probe's Label3 reaches into Edit2")
+        # Nothing focused in either field, so both are drawn alike; then the
+        # label paints again over the field, as any change of its text does.
+        key("Tab", "Tab")
+        wait_until(lambda: app.focus_name() == "Button1", what="the focus on Button1")
+        self.driver.call(f"settext {label3.hwnd} {label3.bytes.hex()}")
+        time.sleep(0.5)
+        self.assertEqual(edit1.rect[2:], edit2.rect[2:])
+        under, untouched = screen_pixels(edit2.rect), screen_pixels(edit1.rect)
+        differing = sum(under[i:i + 3] != untouched[i:i + 3] for i in range(0, len(untouched), 3))
+        self.assertEqual(differing, 0, "pixels of Edit2 that differ from the untouched Edit1")
+        self.close(app)
+
+
 if __name__ == "__main__":
     unittest.main()

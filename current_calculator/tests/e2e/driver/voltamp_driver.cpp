@@ -16,6 +16,9 @@
 //   register NAME            the number of a registered window message
 //   metrics                  screen size and frame metrics
 //   move HWND X Y W H        SetWindowPos
+//   textsize H W FACE TEXT   the face the system gives for FACE (hex) at height
+//                            H, TEXT's (cp1251 hex) size on one line and its
+//                            height in lines W pixels wide
 //   wait_exit MS             wait for the program to end; its exit code
 //   terminate                end the program
 //   msaa HWND                name and role of HWND's client object, read as a
@@ -520,6 +523,32 @@ std::string handle(const std::string& line) {
         << "],\"caption\":" << GetSystemMetrics(SM_CYCAPTION) << ",\"size\":[" << GetSystemMetrics(SM_CXSIZE)
         << "," << GetSystemMetrics(SM_CYSIZE) << "],\"scroll\":[" << GetSystemMetrics(SM_CXVSCROLL) << ","
         << GetSystemMetrics(SM_CYHSCROLL) << "]}";
+    return out.str();
+  }
+  if (command == "textsize") {
+    // textsize HEIGHT WIDTH FACE_HEX TEXT_HEX: the font the system gives for
+    // that face and height (its face name), the text's size on one line, and
+    // its height when broken into lines of WIDTH pixels, as a label draws it.
+    int height = 0, width = 0;
+    std::string face_hex, text_hex;
+    in >> height >> width >> face_hex >> text_hex;
+    const std::string face = from_hex(face_hex), text = from_hex(text_hex);
+    HFONT font = CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face.c_str());
+    if (font == nullptr) return error_json("CreateFontA");
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    char chosen[LF_FACESIZE] = {};
+    GetTextFaceA(dc, sizeof chosen, chosen);
+    SIZE one_line{};
+    GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &one_line);
+    RECT wrapped{0, 0, width, 0};
+    DrawTextA(dc, text.data(), static_cast<int>(text.size()), &wrapped, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    std::ostringstream out;
+    out << "{\"face\":" << json_string(chosen) << ",\"line\":[" << one_line.cx << "," << one_line.cy
+        << "],\"wrapped_height\":" << wrapped.bottom << "}";
     return out.str();
   }
   if (command == "move") {
