@@ -8,7 +8,7 @@
 class TForm1 : public forms::TForm {
  public:
   explicit TForm1(forms::TApplication& owner)
-      : TForm(owner, "TForm1"), Edit1(Control<forms::TEdit>("Edit1")) {}
+      : TForm(owner, "TForm1"), Edit1(control<forms::TEdit>("Edit1")) {}
 
   forms::TEdit& Edit1;
 };

@@ -74,7 +74,7 @@ class TForm {
 
   // The control named name, of class T. Throws EComponentError.
   template <class T>
-  T& Control(std::string_view name) const {
+  T& control(std::string_view name) const {
     for (const auto& control : controls_)
       if (control->Name() == name)
         if (auto* typed = dynamic_cast<T*>(control.get())) return *typed;
