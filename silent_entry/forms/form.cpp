@@ -38,8 +38,8 @@ std::unique_ptr<TControl> create_control(TForm& form, QWidget& container,
 }  // namespace
 
 const FormLayout& find_layout(std::string_view class_name) {
-  for (std::size_t i = 0; i < program_layouts.count; ++i)
-    if (program_layouts.forms[i]->class_name == class_name) return *program_layouts.forms[i];
+  for (const FormLayout* layout : program_layouts)
+    if (layout->class_name == class_name) return *layout;
   throw EResNotFound(class_name);
 }
 
@@ -100,8 +100,8 @@ void TForm::read_layout(const FormLayout& layout) {
   horz_range_ = layout.horz_range;
   vert_range_ = layout.vert_range;
 
-  for (std::size_t i = 0; i < layout.control_count; ++i)
-    controls_.push_back(create_control(*this, content(), layout.controls[i]));
+  for (const ControlLayout& control : layout.controls)
+    controls_.push_back(create_control(*this, content(), control));
   std::stable_sort(controls_.begin(), controls_.end(),
                    [](const auto& a, const auto& b) { return a->TabOrder() < b->TabOrder(); });
   for (std::size_t i = 1; i < controls_.size(); ++i)

@@ -3,8 +3,8 @@
 // pixels at the layout's pixel density, as the program was designed. Windows
 // are built from these, not by code.
 
-#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace forms {
@@ -20,6 +20,7 @@ constexpr TColor clBase = kPaletteRoleFlag | 2u;        // the background of tex
 // number over unchanged.
 enum TEchoMode { emNormal = 0, emNone = 1, emPassword = 2 };
 
+// Written with designated initialisers, so every value is named.
 struct ControlLayout {
   std::string_view class_name;  // the layer's control class, e.g. "TEdit"
   std::string_view name;        // e.g. "Edit1"
@@ -36,17 +37,13 @@ struct FormLayout {
   int client_width, client_height;    // the inside, without the frame
   std::string_view caption;           // UTF-8
   TColor color;
-  int vert_range, horz_range;         // recomputed while scrolling is automatic
+  int horz_range, vert_range;         // recomputed while scrolling is automatic
   int pixels_per_inch;
-  int text_height, text_width;        // font metrics the layout was made with
-  const ControlLayout* controls;
-  std::size_t control_count;
+  int text_width, text_height;        // font metrics the layout was made with
+  std::span<const ControlLayout> controls;
 };
 
-struct LayoutTable {
-  const FormLayout* const* forms;
-  std::size_t count;
-};
+using LayoutTable = std::span<const FormLayout* const>;
 
 // The layouts linked into the program, the way resources are. Each program
 // built on this layer defines it (Mutefield in app/main_form_layout.cpp).

@@ -2,4 +2,4 @@
 
 #include "forms/layout.h"
 
-const forms::LayoutTable forms::program_layouts = {nullptr, 0};
+const forms::LayoutTable forms::program_layouts = {};
