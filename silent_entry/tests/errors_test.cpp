@@ -14,18 +14,21 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
+
+#include <dlfcn.h>
+
 #include <stdexcept>
 
 namespace {
 
 forms::TApplication* application = nullptr;
 
-std::string address_text(std::uintptr_t offset) {
-  char text[2 * sizeof(void*) + 1];
-  std::snprintf(text, sizeof text, "%0*llX", static_cast<int>(2 * sizeof(void*)),
-                static_cast<unsigned long long>(offset));
-  return text;
+// The start of this test program in memory.
+const char* module_base() {
+  Dl_info info{};
+  return ::dladdr(reinterpret_cast<const void*>(&module_base), &info) != 0
+             ? static_cast<const char*>(info.dli_fbase)
+             : nullptr;
 }
 
 // Accepts the next modal box and records what it said.
@@ -63,27 +66,50 @@ class ErrorsTest : public QObject {
   void loop_full_stop_data();
   void loop_full_stop();
   void facts_of_foreign_errors();
+};
+
+// Ends the application, so main runs it after ErrorsTest.
+class LoopTest : public QObject {
+  Q_OBJECT
+
+ private slots:
   void loop_shows_error_and_goes_on();
 };
 
 void ErrorsTest::last_resort_text_data() {
   QTest::addColumn<QString>("message");
-  QTest::addColumn<QString>("shown");
-  QTest::newRow("adds a full stop") << "Resource TForm1 not found" << "Resource TForm1 not found.";
-  QTest::newRow("keeps one") << "Done." << "Done.";
-  QTest::newRow("empty stays empty") << "" << "";
+  QTest::addColumn<quintptr>("offset");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("adds a full stop")
+      << "Resource TForm1 not found" << quintptr{0}
+      << "Exception EResNotFound in module mutefield_errors_test at 0000000000000000.\r\n"
+         "Resource TForm1 not found.\r\n";
+  QTest::newRow("keeps one") << "Done." << quintptr{0}
+                             << "Exception EResNotFound in module mutefield_errors_test at 0000000000000000.\r\n"
+                                "Done.\r\n";
+  QTest::newRow("empty stays empty")
+      << "" << quintptr{0} << "Exception EResNotFound in module mutefield_errors_test at 0000000000000000.\r\n\r\n";
   // Unlike the loop's rule, anything but a full stop gets one.
-  QTest::newRow("after a comma") << "a," << "a,.";
-  QTest::newRow("after a space") << "a " << "a .";
+  QTest::newRow("after a comma") << "a," << quintptr{0}
+                                 << "Exception EResNotFound in module mutefield_errors_test at 0000000000000000.\r\n"
+                                    "a,.\r\n";
+  QTest::newRow("after a space") << "a " << quintptr{0}
+                                 << "Exception EResNotFound in module mutefield_errors_test at 0000000000000000.\r\n"
+                                    "a .\r\n";
+  // Upper-case hex, zero-padded to the pointer's 16 digits.
+  QTest::newRow("address in the module")
+      << "x" << quintptr{0x1A2B}
+      << "Exception EResNotFound in module mutefield_errors_test at 0000000000001A2B.\r\nx.\r\n";
 }
 
 void ErrorsTest::last_resort_text() {
   QFETCH(QString, message);
-  QFETCH(QString, shown);
-  const forms::ErrorFacts facts{"EResNotFound", message.toStdString(), nullptr};
-  const std::string expected = "Exception EResNotFound in module mutefield_errors_test at " +
-                               address_text(0) + ".\r\n" + shown.toStdString() + "\r\n";
-  QCOMPARE(forms::last_resort_text(facts), expected);
+  QFETCH(quintptr, offset);
+  QFETCH(QString, text);
+  QVERIFY(module_base() != nullptr);
+  const void* raised_at = offset == 0 ? nullptr : module_base() + offset;
+  const forms::ErrorFacts facts{"EResNotFound", message.toStdString(), raised_at};
+  QCOMPARE(QString::fromStdString(forms::last_resort_text(facts)), text);
 }
 
 void ErrorsTest::last_resort_address_is_module_relative() {
@@ -145,8 +171,8 @@ void ErrorsTest::facts_of_foreign_errors() {
   QVERIFY(facts.raised_at == nullptr);
 }
 
-// Last: it makes Form1 the main window and runs the loop to its end.
-void ErrorsTest::loop_shows_error_and_goes_on() {
+// Makes Form1 the main window and runs the loop to its end.
+void LoopTest::loop_shows_error_and_goes_on() {
   application->CreateForm(Form1);
   BoxWatcher watcher;
   watcher.arm();
@@ -170,8 +196,10 @@ void ErrorsTest::loop_shows_error_and_goes_on() {
 int main(int argc, char* argv[]) {
   forms::TApplication app(argc, argv);
   application = &app;
-  ErrorsTest test;
-  return QTest::qExec(&test, argc, argv);
+  ErrorsTest errors;
+  LoopTest loop;
+  const int failed = QTest::qExec(&errors, argc, argv);
+  return failed + QTest::qExec(&loop, argc, argv);
 }
 
 #include "errors_test.moc"

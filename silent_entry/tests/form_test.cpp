@@ -94,6 +94,13 @@ class FormTest : public QObject {
   void application_version();
   void missing_layout();
   void close_of_other_window_hides_it();
+};
+
+// Ends the application, so main runs it after FormTest.
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
   void close_of_main_window_terminates();
 };
 
@@ -501,8 +508,8 @@ void FormTest::application_version() {
   QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral(PROJECT_VERSION));
 }
 
-// Last: it makes Form1 the main window and terminates the application.
-void FormTest::close_of_main_window_terminates() {
+// Makes Form1 the main window and terminates the application.
+void MainWindowTest::close_of_main_window_terminates() {
   application->CreateForm(Form1);
   QVERIFY(Form1 != nullptr);
   QCOMPARE(application->MainForm(), Form1);
@@ -520,8 +527,10 @@ int main(int argc, char* argv[]) {
   application = &app;
   // A steady caret, so two pictures of the field compare equal.
   QApplication::setCursorFlashTime(0);
-  FormTest test;
-  return QTest::qExec(&test, argc, argv);
+  FormTest form;
+  MainWindowTest main_window;
+  const int failed = QTest::qExec(&form, argc, argv);
+  return failed + QTest::qExec(&main_window, argc, argv);
 }
 
 #include "form_test.moc"
