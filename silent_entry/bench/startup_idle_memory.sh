@@ -14,34 +14,19 @@ mutefield=$build/silent_entry/Mutefield
 bare=$build/silent_entry/bench/mutefield_bare_noecho
 time_to_map=$build/silent_entry/bench/time_to_map
 
-work=$(mktemp -d)
-xvfb_pid="" pids=()
+# shellcheck source=../../scripts/lib/x-session.sh
+source "$root/scripts/lib/x-session.sh"
+pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
+  x_session_stop
 }
 trap cleanup EXIT
-
-# -noreset: otherwise the server resets whenever its last client leaves, and
-# a program connecting in that moment is refused.
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
-export XDG_RUNTIME_DIR=$work
-
-# wait_mapped PID: waits until PID's window is viewable (10 s at most).
-wait_mapped() {
-  for _ in $(seq 200); do
-    xdotool search --all --onlyvisible --pid "$1" --name '^Form1$' >/dev/null 2>&1 && return 0
-    sleep 0.05
-  done
-  return 1
-}
+x_session_start || exit 1
+work=$X_SESSION_DIR
 
 # startup_us PROGRAM: one start from exec to the window mapped, in µs.
-startup_us() { "$time_to_map" Form1 "$1" 2>/dev/null; }
+startup_us() { "$time_to_map" Form1 "$1" || { echo "bench: no start-up time for $1" >&2; exit 1; }; }
 
 median() { sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.1f", m/1000}'; }
 
@@ -58,7 +43,8 @@ start[bare]=$(median <"$work/bare.start")
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 "$mutefield" 2>/dev/null & pids+=($!); m_pid=$!
 "$bare" 2>/dev/null & pids+=($!); b_pid=$!
-wait_mapped "$m_pid"; wait_mapped "$b_pid"
+x_session_window "$m_pid" Form1 >/dev/null || { echo "bench: Mutefield showed no window" >&2; exit 1; }
+x_session_window "$b_pid" Form1 >/dev/null || { echo "bench: the bare program showed no window" >&2; exit 1; }
 sleep 1
 m0=$(ticks "$m_pid"); b0=$(ticks "$b_pid")
 sleep 10

@@ -5,14 +5,13 @@
 set -euo pipefail
 
 mutefield=$1 echo_probe=$2 no_layout_probe=$3 send_close=$4 font_probe=$5
-work=$(mktemp -d)
-xvfb_pid=""
+# shellcheck source=../../../scripts/lib/x-session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/lib/x-session.sh"
 app_pid=""
 
 cleanup() {
   [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
+  x_session_stop
 }
 trap cleanup EXIT
 
@@ -20,15 +19,8 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
-# --- the display -----------------------------------------------------------
-# -noreset: otherwise the server resets whenever its last client leaves, and
-# a program connecting in that moment is refused.
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-export XDG_RUNTIME_DIR=$work
+x_session_start || exit 1
+work=$X_SESSION_DIR
 
 # --- helpers ---------------------------------------------------------------
 # start PROGRAM: runs it in the background, stderr to $work/stderr.
@@ -38,16 +30,7 @@ start() {
 }
 
 # window_of PID NAME: the id of PID's visible window titled NAME, waiting up to 10 s.
-window_of() {
-  local id
-  for _ in $(seq 200); do
-    id=$(xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -n1 || true)
-    [[ -n $id ]] && { echo "$id"; return 0; }
-    kill -0 "$1" 2>/dev/null || return 1
-    sleep 0.05
-  done
-  return 1
-}
+window_of() { x_session_window "$1" "$2" 2>/dev/null; }
 
 # finish: waits up to 10 s for the program to end and sets code to its exit
 # code; a program that hangs is killed and counts as code 124.
