@@ -72,7 +72,11 @@ class TEdit final : public TControl {
 
   TEchoMode EchoMode() const;
   // Hands the mode to the Qt line edit only when it differs from the mode
-  // the line edit has.
+  // the line edit has, then, whether it differed or not, makes the field
+  // follow the concealment rules of the mode (concealment.h): the colours
+  // the selection is painted in, whether a context menu shows, and the
+  // accessible interface, which is made anew for the mode. The text, the
+  // caret and the selection stay as they are.
   void SetEchoMode(TEchoMode mode);
 
   std::string Text() const;  // UTF-8

@@ -7,8 +7,6 @@
 #include <QPalette>
 #include <QScrollArea>
 
-class QAccessibleEvent;
-
 namespace forms {
 
 class TForm;
@@ -30,7 +28,7 @@ class FormWidget final : public QScrollArea {
 };
 
 // A line edit that, in the no-echo mode, keeps every trace of its text to
-// itself: no selection mark, no text for input methods or assistive tools.
+// itself (concealment.h).
 class EditWidget final : public QLineEdit {
  public:
   EditWidget(TEdit& edit, QWidget& container);
@@ -52,10 +50,5 @@ QLineEdit::EchoMode to_qt(TEchoMode mode);
 // Gives widget a palette of its own whose widget_role holds color in every
 // colour group; a role reference takes the application palette's brush.
 void apply_color(QWidget& widget, QPalette::ColorRole widget_role, TColor color);
-
-// Whether an accessibility announcement would tell something of a hidden
-// text, and the update handler that drops those and passes on the rest.
-bool is_concealed_update(QAccessibleEvent* event);
-void filter_accessibility_update(QAccessibleEvent* event);
 
 }  // namespace forms

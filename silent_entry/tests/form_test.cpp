@@ -2,6 +2,7 @@
 // echo mode, what the hidden field gives away, focus, scrolling, closing.
 
 #include "app/main_form.h"
+#include "forms/concealment.h"
 #include "forms/widgets.h"
 
 #include <QAccessible>
