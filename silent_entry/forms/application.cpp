@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "errors.h"
+#include "process_guard.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -62,6 +63,7 @@ class StartupMessageGuard {
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv) {
+  guard_process();
   const StartupMessageGuard guard;
   qt_ = std::make_unique<QtApplication>(*this, argc, argv);
   QCoreApplication::setApplicationVersion(

@@ -12,12 +12,18 @@
 //    removed or changed text, caret and selection moves and value changes;
 //  - shows no context menu, whose Select All, Undo and Delete would be
 //    enabled by whether the field holds text.
+//  - keeps the text itself out of Qt's hands (HiddenText below);
 // Copying, cutting and dragging out are refused by Qt itself in this mode.
 // A change of echo mode applies all of this, or lifts it, at once.
 
 #include "layout.h"
+#include "secret_text.h"
 
+#include <QClipboard>
+#include <QString>
 #include <QVariant>
+
+#include <memory>
 
 class QAccessibleEvent;
 class QInputMethodQueryEvent;
@@ -27,9 +33,74 @@ namespace forms {
 
 class EditWidget;
 
+// The text of a field while it is hidden.
+//
+// Qt's line edit keeps its text in ordinary heap memory, copies it to a
+// larger block as it grows and keeps every typed character for undo, and
+// wipes none of it. So while the field is hidden the line edit holds only a
+// stand-in of the same length, and the text itself is in a SecretText. A unit
+// of the stand-in tells of its unit of text only what Qt's no-echo line edit
+// acts on: whether it is a formatting, a printable or another character
+// (typed text goes in or not by its first character), its bidirectional
+// strength (the first strong character puts the caret on the left or the
+// right), and whether it is half of a surrogate pair (Backspace removes the
+// pair). So the field edits, moves its caret and answers Undo as Qt's own
+// would; Qt's memory may keep stand-ins, never the text.
+//
+// Every way text enters the line edit goes through here: typing and input
+// method commits, pasting by key or middle button, dropping. The line edit
+// gets the stand-in, the SecretText the text, and the edit Qt then makes
+// (every one of its edits removes a run of units and inserts at that place,
+// leaving the caret after the insertion) is made to the text too. A change
+// it cannot follow is undone, so the two always agree.
+class HiddenText {
+ public:
+  // Watches edit's changes; takes its text at once if edit is hidden.
+  explicit HiddenText(QLineEdit& edit);
+  HiddenText(const HiddenText&) = delete;
+  HiddenText& operator=(const HiddenText&) = delete;
+  ~HiddenText();
+
+  bool active() const noexcept { return secret_ != nullptr; }
+  // After a change of edit's echo mode: a field that became hidden hands its
+  // text over, one that became visible gets it back; caret and selection stay.
+  void follow_echo_mode();
+
+  // The field's text, and setting it, in every mode (Qt's setText rules).
+  QString text() const;
+  void set_text(const QString& text);
+
+  // One edit of a hidden field: begin before the line edit handles an event
+  // that may insert the text inserted (with its stand-in), end after it.
+  // replaces_selection: the insertion takes the selection's place (typing,
+  // pasting) rather than the place the event names (dropping).
+  struct Edit {
+    QString inserted;
+    bool replaces_selection = true;
+    qsizetype length = 0, cursor = 0, selection_start = -1, selection_length = 0;
+  };
+  Edit begin(const QString& inserted = {}, bool replaces_selection = true);
+  void end(const Edit& edit);
+
+  // Qt's paste for a hidden field: the clipboard's text goes in through here.
+  void paste(QClipboard::Mode mode);
+
+  // The stand-in of text, unit for unit.
+  static QString stand_in(QStringView text);
+
+ private:
+  void revert();
+
+  QLineEdit& edit_;
+  std::unique_ptr<SecretText> secret_;
+  int editing_ = 0;  // nonzero while the layer changes the line edit itself
+  QMetaObject::Connection changes_;
+};
+
 // Makes edit follow the rules above for mode: the selection colours, the
 // context menu, and the accessible interface, which is dropped so the next
-// query makes one for the new mode. Call after every change of echo mode.
+// query makes one for the new mode. Call after every change of echo mode,
+// after the field's HiddenText followed it.
 // The first call also installs the process-wide accessibility guards.
 void apply_concealment(QLineEdit& edit, TEchoMode mode);
 

@@ -5,10 +5,16 @@
 #include "form.h"
 #include "widgets.h"
 
+#include <QClipboard>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPalette>
 
 namespace forms {
@@ -60,7 +66,8 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   parent_.Realign();
 }
 
-EditWidget::EditWidget(TEdit& edit, QWidget& container) : QLineEdit(&container), edit_(edit) {}
+EditWidget::EditWidget(TEdit& edit, QWidget& container)
+    : QLineEdit(&container), edit_(edit), hidden_(*this) {}
 
 QVariant EditWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
   return concealed_query_answer(*this, query, QLineEdit::inputMethodQuery(query));
@@ -86,6 +93,77 @@ void EditWidget::focusInEvent(QFocusEvent* event) {
   edit_.Parent().SetActiveControl(&edit_);
 }
 
+void EditWidget::keyPressEvent(QKeyEvent* event) {
+  if (!hidden_.active()) {
+    QLineEdit::keyPressEvent(event);
+    return;
+  }
+  // The line edit would paste the clipboard's text itself.
+  if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
+    // X11 keeps a second clipboard, the selection; Ctrl+Shift+Insert pastes it.
+    const bool selection = event->key() == Qt::Key_Insert &&
+                           event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                           QGuiApplication::clipboard()->supportsSelection();
+    hidden_.paste(selection ? QClipboard::Selection : QClipboard::Clipboard);
+    event->accept();
+    return;
+  }
+  QKeyEvent stand_in(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                     event->nativeVirtualKey(), event->nativeModifiers(), HiddenText::stand_in(event->text()),
+                     event->isAutoRepeat(), static_cast<quint16>(event->count()), event->device());
+  stand_in.setTimestamp(event->timestamp());
+  const HiddenText::Edit edit = hidden_.begin(event->text());
+  QLineEdit::keyPressEvent(&stand_in);
+  hidden_.end(edit);
+  event->setAccepted(stand_in.isAccepted());
+}
+
+void EditWidget::inputMethodEvent(QInputMethodEvent* event) {
+  if (!hidden_.active()) {
+    QLineEdit::inputMethodEvent(event);
+    return;
+  }
+  QInputMethodEvent stand_in(HiddenText::stand_in(event->preeditString()), event->attributes());
+  stand_in.setCommitString(HiddenText::stand_in(event->commitString()), event->replacementStart(),
+                           event->replacementLength());
+  const HiddenText::Edit edit = hidden_.begin(event->commitString());
+  QLineEdit::inputMethodEvent(&stand_in);
+  hidden_.end(edit);
+  event->setAccepted(stand_in.isAccepted());
+}
+
+void EditWidget::mouseReleaseEvent(QMouseEvent* event) {
+  // Releasing the middle button pastes the selection, where there is one.
+  if (hidden_.active() && event->button() == Qt::MiddleButton &&
+      QGuiApplication::clipboard()->supportsSelection()) {
+    if (!isReadOnly()) {
+      deselect();
+      hidden_.paste(QClipboard::Selection);
+    }
+    return;
+  }
+  QLineEdit::mouseReleaseEvent(event);
+}
+
+void EditWidget::dropEvent(QDropEvent* event) {
+  const QString text = event->mimeData()->text();
+  if (!hidden_.active() || text.isNull() || isReadOnly()) {
+    QLineEdit::dropEvent(event);
+    return;
+  }
+  QMimeData stand_in_data;
+  stand_in_data.setText(HiddenText::stand_in(text));
+  QDropEvent stand_in(event->position(), event->possibleActions(), &stand_in_data, event->buttons(),
+                      event->modifiers(), event->type());
+  stand_in.setDropAction(event->dropAction());
+  // The line edit inserts where the drop happens, not in the selection's place.
+  const HiddenText::Edit edit = hidden_.begin(text, false);
+  QLineEdit::dropEvent(&stand_in);
+  hidden_.end(edit);
+  event->setDropAction(stand_in.dropAction());
+  event->setAccepted(stand_in.isAccepted());
+}
+
 TEdit::TEdit(TForm& parent, QWidget& container, const ControlLayout& layout)
     : TControl(parent, layout), widget_(std::make_unique<EditWidget>(*this, container)) {
   widget_->setObjectName(QString::fromUtf8(layout.name.data(), static_cast<qsizetype>(layout.name.size())));
@@ -103,13 +181,14 @@ TEchoMode TEdit::EchoMode() const { return static_cast<TEchoMode>(widget_->echoM
 
 void TEdit::SetEchoMode(TEchoMode mode) {
   if (widget_->echoMode() != to_qt(mode)) widget_->setEchoMode(to_qt(mode));
+  widget_->hidden_text().follow_echo_mode();
   apply_concealment(*widget_, mode);
 }
 
-std::string TEdit::Text() const { return widget_->text().toStdString(); }
+std::string TEdit::Text() const { return widget_->hidden_text().text().toStdString(); }
 
 void TEdit::SetText(std::string_view text_utf8) {
-  widget_->setText(QString::fromUtf8(text_utf8.data(), static_cast<qsizetype>(text_utf8.size())));
+  widget_->hidden_text().set_text(QString::fromUtf8(text_utf8.data(), static_cast<qsizetype>(text_utf8.size())));
 }
 
 void TEdit::SetAutoSize(bool on) {

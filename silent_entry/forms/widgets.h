@@ -1,6 +1,7 @@
 #pragma once
 // The Qt widgets behind TForm and TEdit. Internal to the layer.
 
+#include "concealment.h"
 #include "layout.h"
 
 #include <QLineEdit>
@@ -34,14 +35,22 @@ class EditWidget final : public QLineEdit {
   EditWidget(TEdit& edit, QWidget& container);
 
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  HiddenText& hidden_text() noexcept { return hidden_; }
+  const HiddenText& hidden_text() const noexcept { return hidden_; }
 
  protected:
   bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  // The ways text comes in: while hidden, through hidden_.
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   TEdit& edit_;
+  HiddenText hidden_;
 };
 
 // TEchoMode as the line edit numbers it.

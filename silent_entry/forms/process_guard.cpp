@@ -1,0 +1,69 @@
+#include "process_guard.h"
+
+#include <malloc.h>
+#include <sys/prctl.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace forms {
+
+void guard_process() noexcept { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
+
+}  // namespace forms
+
+#if defined(__SANITIZE_ADDRESS__)
+
+// Read by AddressSanitizer at start-up; options in ASAN_OPTIONS still win.
+extern "C" const char* __asan_default_options() { return "max_free_fill_size=2147483647:free_fill_byte=0"; }
+
+#else
+
+// These replace the C library's free, realloc and reallocarray for the whole
+// process, Qt included, and hand the work to the library's own allocator
+// (glibc exports it under these names). malloc, calloc and the aligned
+// allocations stay the library's: their blocks come back through free.
+extern "C" {
+void __libc_free(void* block);
+void* __libc_malloc(std::size_t size);
+
+void free(void* block) noexcept {
+  if (block == nullptr) return;
+  ::explicit_bzero(block, ::malloc_usable_size(block));
+  __libc_free(block);
+}
+
+// Growing always moves to a new block: growing in place may first move the
+// block inside the allocator, which leaves the old bytes unwiped. Shrinking
+// keeps the block and wipes what it no longer holds.
+void* realloc(void* block, std::size_t size) noexcept {
+  if (block == nullptr) return __libc_malloc(size);
+  if (size == 0) {
+    free(block);
+    return nullptr;
+  }
+  const std::size_t old_size = ::malloc_usable_size(block);
+  if (size <= old_size) {
+    ::explicit_bzero(static_cast<char*>(block) + size, old_size - size);
+    return block;
+  }
+  void* moved = __libc_malloc(size);
+  if (moved == nullptr) return nullptr;
+  std::memcpy(moved, block, old_size);
+  free(block);
+  return moved;
+}
+
+void* reallocarray(void* block, std::size_t count, std::size_t size) noexcept {
+  std::size_t bytes = 0;
+  if (__builtin_mul_overflow(count, size, &bytes)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return realloc(block, bytes);
+}
+}
+
+#endif
