@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QMimeData>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
@@ -67,6 +68,43 @@ std::unique_ptr<TForm1> shown_form() {
 
 QImage picture(const TForm1& form) { return form.qt_widget().grab().toImage(); }
 
+// Typing one character after another, as key presses with their text.
+void type_units(QWidget& widget, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    // A surrogate pair is one key.
+    const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    QTest::sendKeyEvent(QTest::Click, &widget, Qt::Key_unknown, text.mid(i, n), modifiers);
+    i += n - 1;
+  }
+}
+
+void commit(QWidget& widget, const QString& preedit, const QString& text) {
+  QInputMethodEvent event(preedit, {});
+  event.setCommitString(text);
+  QApplication::sendEvent(&widget, &event);
+}
+
+void drop(QWidget& widget, const QString& text) {
+  QMimeData data;
+  data.setText(text);
+  QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &event);
+}
+
+// What the user can tell of a field, and what it holds.
+struct FieldState {
+  QString text;
+  int cursor, selection_start, selection_length;
+  bool undo_available;
+  QImage picture;
+};
+
+FieldState state_of(QLineEdit& edit, const QString& text) {
+  return {text, edit.cursorPosition(), edit.selectionStart(), edit.selectionLength(), edit.isUndoAvailable(),
+          // Inside the frame, which the layer paints in other colours.
+          edit.grab(edit.rect().adjusted(3, 3, -3, -3)).toImage().convertToFormat(QImage::Format_RGB32)};
+}
+
 }  // namespace
 
 class FormTest : public QObject {
@@ -82,6 +120,11 @@ class FormTest : public QObject {
   void typing_changes_text_not_picture_data();
   void typing_changes_text_not_picture();
   void hidden_text_not_given_away();
+  void edits_as_qt_no_echo_field_data();
+  void edits_as_qt_no_echo_field();
+  void undo_never_brings_back_a_cleared_text_data();
+  void undo_never_brings_back_a_cleared_text();
+  void text_survives_changes_of_echo_mode();
   void accessible_interface_follows_echo_mode_data();
   void accessible_interface_follows_echo_mode();
   void context_menu_only_for_visible_text_data();
@@ -315,6 +358,177 @@ void FormTest::hidden_text_not_given_away() {
   QVERIFY(accessible->textInterface() == nullptr);
   QVERIFY(accessible->editableTextInterface() == nullptr);
   QVERIFY(accessible->valueInterface() == nullptr);
+}
+
+// The hidden field hands Qt a stand-in instead of its text; whatever is
+// done to it, it must end up exactly as Qt's own no-echo line edit would:
+// the same text, caret, selection, undo state and picture (the caret is
+// drawn on the right once the text starts with a right-to-left letter).
+void FormTest::edits_as_qt_no_echo_field_data() {
+  QTest::addColumn<Action>("action");
+  const auto keys = [](const QString& text) { return Action([text](QLineEdit& e) { type_units(e, text); }); };
+  // The field starts with "Edit1", whose E would decide the direction.
+  const auto anew = [](const QString& text) {
+    return Action([text](QLineEdit& e) {
+      QTest::keySequence(&e, QKeySequence::SelectAll);
+      QTest::keyClick(&e, Qt::Key_Delete);
+      type_units(e, text);
+    });
+  };
+  QTest::newRow("letters and digits") << keys("s3cret word");
+  QTest::newRow("Hebrew first: caret on the right") << anew(QStringLiteral("שלום ab"));
+  QTest::newRow("digits, then Arabic") << anew(QStringLiteral("12 سلام"));
+  QTest::newRow("right-to-left mark, then Latin") << anew(QStringLiteral("\u200Fab"));
+  QTest::newRow("left-to-right mark, then Hebrew") << anew(QStringLiteral("\u200Eשלום"));
+  QTest::newRow("isolated Hebrew, then Latin") << anew(QStringLiteral("\u2067שלום\u2069ab"));
+  QTest::newRow("Hebrew beyond the first 65536") << anew(QStringLiteral("\U00010800ab"));
+  QTest::newRow("Backspace removes a whole pair") << Action([](QLineEdit& e) {
+    type_units(e, QStringLiteral("a\U0001F600\U0001F600"));
+    QTest::keyClick(&e, Qt::Key_Backspace);
+  });
+  QTest::newRow("Backspace removes one combining mark") << Action([](QLineEdit& e) {
+    type_units(e, QStringLiteral("e\u0301"));
+    QTest::keyClick(&e, Qt::Key_Backspace);
+  });
+  QTest::newRow("with Ctrl nothing goes in") << Action([](QLineEdit& e) { type_units(e, "q", Qt::ControlModifier); });
+  QTest::newRow("with Ctrl a joiner goes in")
+      << Action([](QLineEdit& e) { type_units(e, QStringLiteral("\u200D"), Qt::ControlModifier); });
+  QTest::newRow("control characters do not go in") << keys(QStringLiteral("\u0001\u001B"));
+  QTest::newRow("Home, then type") << Action([](QLineEdit& e) {
+    QTest::keyClick(&e, Qt::Key_Home);
+    type_units(e, "ab");
+  });
+  QTest::newRow("Shift+Home, then type over it") << Action([](QLineEdit& e) {
+    type_units(e, "abc");
+    QTest::keyClick(&e, Qt::Key_Home, Qt::ShiftModifier);
+    type_units(e, "z");
+  });
+  QTest::newRow("Ctrl+A, Delete") << Action([](QLineEdit& e) {
+    type_units(e, "abc");
+    QTest::keySequence(&e, QKeySequence::SelectAll);
+    QTest::keyClick(&e, Qt::Key_Delete);
+  });
+  QTest::newRow("Ctrl+A, Ctrl+X") << Action([](QLineEdit& e) {
+    QTest::keySequence(&e, QKeySequence::SelectAll);
+    QTest::keySequence(&e, QKeySequence::Cut);
+  });
+  QTest::newRow("Backspace one by one") << Action([](QLineEdit& e) {
+    type_units(e, "abc");
+    for (int i = 0; i < 9; ++i) QTest::keyClick(&e, Qt::Key_Backspace);
+  });
+  QTest::newRow("Ctrl+Z after typing") << Action([](QLineEdit& e) {
+    type_units(e, "abc");
+    QTest::keySequence(&e, QKeySequence::Undo);
+  });
+  QTest::newRow("Ctrl+Shift+Z after Ctrl+Z") << Action([](QLineEdit& e) {
+    type_units(e, "abc");
+    QTest::keySequence(&e, QKeySequence::Undo);
+    QTest::keySequence(&e, QKeySequence::Redo);
+  });
+  QTest::newRow("paste") << Action([](QLineEdit& e) {
+    QApplication::clipboard()->setText(QStringLiteral("pasted\ntwo lines"));
+    QTest::keySequence(&e, QKeySequence::Paste);
+  });
+  QTest::newRow("paste over a selection") << Action([](QLineEdit& e) {
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    QTest::keyClick(&e, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keySequence(&e, QKeySequence::Paste);
+  });
+  QTest::newRow("paste nothing over a selection") << Action([](QLineEdit& e) {
+    QApplication::clipboard()->clear();
+    QTest::keySequence(&e, QKeySequence::SelectAll);
+    QTest::keySequence(&e, QKeySequence::Paste);
+  });
+  QTest::newRow("middle button") << Action([](QLineEdit& e) { QTest::mouseClick(&e, Qt::MiddleButton, {}, {5, 5}); });
+  QTest::newRow("input method commit") << Action([](QLineEdit& e) { commit(e, {}, QStringLiteral("你好")); });
+  QTest::newRow("input method preedit, then commit") << Action([](QLineEdit& e) {
+    commit(e, QStringLiteral("ni"), {});
+    commit(e, {}, QStringLiteral("你"));
+  });
+  QTest::newRow("drop") << Action([](QLineEdit& e) { drop(e, QStringLiteral("dropped")); });
+  QTest::newRow("beyond the maximum length") << Action([](QLineEdit& e) {
+    type_units(e, QString(32760, u'a'));
+    type_units(e, QStringLiteral("0123456789"));
+  });
+}
+
+void FormTest::edits_as_qt_no_echo_field() {
+  QFETCH(Action, action);
+  const auto form = shown_form();
+  QVERIFY(form);
+  QLineEdit& field = form->Edit1.line_edit();
+  QLineEdit qt_field;
+  qt_field.setEchoMode(QLineEdit::NoEcho);
+  qt_field.setText(QStringLiteral("Edit1"));
+  qt_field.resize(field.size());
+  qt_field.show();
+  qt_field.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&qt_field));
+  qt_field.setFocus();
+  action(qt_field);
+  const FieldState expected = state_of(qt_field, qt_field.text());
+  form->qt_widget().activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&form->qt_widget()));
+  action(field);
+  const FieldState actual = state_of(field, QString::fromStdString(form->Edit1.Text()));
+
+  QCOMPARE(actual.text, expected.text);
+  QCOMPARE(actual.cursor, expected.cursor);
+  QCOMPARE(actual.selection_start, expected.selection_start);
+  QCOMPARE(actual.selection_length, expected.selection_length);
+  QCOMPARE(actual.undo_available, expected.undo_available);
+  QCOMPARE(actual.picture, expected.picture);
+  // Qt holds no more than the stand-in, unit for unit.
+  QCOMPARE(field.text().size(), expected.text.size());
+}
+
+void FormTest::undo_never_brings_back_a_cleared_text_data() {
+  QTest::addColumn<Action>("clear");
+  QTest::newRow("Ctrl+A, Backspace") << Action([](QLineEdit& e) {
+    QTest::keySequence(&e, QKeySequence::SelectAll);
+    QTest::keyClick(&e, Qt::Key_Backspace);
+  });
+  QTest::newRow("Backspace one by one") << Action([](QLineEdit& e) {
+    for (int i = 0; i < 11; ++i) QTest::keyClick(&e, Qt::Key_Backspace);
+  });
+  QTest::newRow("Ctrl+Z") << Action([](QLineEdit& e) { QTest::keySequence(&e, QKeySequence::Undo); });
+}
+
+void FormTest::undo_never_brings_back_a_cleared_text() {
+  QFETCH(Action, clear);
+  const auto form = shown_form();
+  QVERIFY(form);
+  QLineEdit& field = form->Edit1.line_edit();
+  QTest::keyClicks(&field, "s3cret");
+  clear(field);
+  QCOMPARE(form->Edit1.Text(), std::string());
+  // Every binding of Undo and Redo on this platform, and Alt+Backspace.
+  for (QKeySequence::StandardKey key : {QKeySequence::Undo, QKeySequence::Redo})
+    for (const QKeySequence& binding : QKeySequence::keyBindings(key)) QTest::keySequence(&field, binding);
+  QTest::keyClick(&field, Qt::Key_Backspace, Qt::AltModifier);
+  QCOMPARE(form->Edit1.Text(), std::string());
+  QVERIFY(!field.isUndoAvailable());
+  QVERIFY(!field.isRedoAvailable());
+}
+
+// Hiding a visible text and showing it again keep it, with caret and selection.
+void FormTest::text_survives_changes_of_echo_mode() {
+  TForm1 form(*application);
+  QLineEdit& field = form.Edit1.line_edit();
+  form.Edit1.SetText("s3cret");
+  field.setSelection(4, -3);
+  form.Edit1.SetEchoMode(forms::emNormal);
+  QCOMPARE(field.text(), QStringLiteral("s3cret"));
+  QCOMPARE(form.Edit1.Text(), std::string("s3cret"));
+  QCOMPARE(field.selectionStart(), 1);
+  QCOMPARE(field.cursorPosition(), 1);
+  field.setCursorPosition(2);
+  form.Edit1.SetEchoMode(forms::emNone);
+  QCOMPARE(form.Edit1.Text(), std::string("s3cret"));
+  QVERIFY(field.text() != QStringLiteral("s3cret"));
+  QCOMPARE(field.cursorPosition(), 2);
+  form.Edit1.SetEchoMode(forms::emPassword);
+  QCOMPARE(field.text(), QStringLiteral("s3cret"));
 }
 
 void FormTest::accessible_interface_follows_echo_mode_data() {
