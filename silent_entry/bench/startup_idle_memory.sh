@@ -11,7 +11,7 @@ build=$root/build/linux
 [[ -f $build/build.ninja ]] || cmake --preset linux >/dev/null
 cmake --build --preset linux --target Mutefield mutefield_bare_noecho time_to_map >/dev/null
 mutefield=$build/silent_entry/Mutefield
-bare=$build/silent_entry/bench/mutefield_bare_noecho
+bare=$build/silent_entry/mutefield_bare_noecho
 time_to_map=$build/silent_entry/bench/time_to_map
 
 # shellcheck source=../../scripts/lib/x-session.sh

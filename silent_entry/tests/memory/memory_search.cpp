@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -59,7 +60,9 @@ struct Encoding {
 struct Counts {
   std::array<int, 3> copies{};
   int fragments = 0;
-  int spread = 0;
+  // Where each spread run starts, and its spacing: the UTF-8 search finds the
+  // low bytes of a UTF-16 run too, at the same place.
+  std::set<std::pair<std::uint64_t, std::size_t>> spread;
 };
 
 std::vector<char32_t> decode_utf8(std::string_view s) {
@@ -177,9 +180,11 @@ void search(const std::string& m, const Region& r, const std::vector<Encoding>& 
         // A table entry per character only arises in writable memory.
         if (!r.writable) continue;
         for (std::size_t spacing = kMinSpacing; spacing <= kMaxSpacing; ++spacing) {
+          // Counted where it starts, not again from each later character.
+          if (i > 0 && p >= spacing && run_at(m, p - spacing, e, i - 1, spacing) > 0) continue;
           const std::size_t spread = run_at(m, p, e, i, spacing);
           if (spread >= kMinRun) {
-            ++counts.spread;
+            counts.spread.emplace(r.start + p, spacing);
             if (verbose)
               std::printf("# %s run of %zu spaced %zu at %#llx %s\n", e.name, spread, spacing,
                           static_cast<unsigned long long>(r.start + p), r.name.c_str());
@@ -255,7 +260,7 @@ int main(int argc, char* argv[]) {
   }
   const Counts counts = search_process(pid, text, verbose);
   std::printf("copies utf8 %d\ncopies utf16 %d\ncopies ucs4 %d\nfragments %d\nspread %d\n", counts.copies[0],
-              counts.copies[1], counts.copies[2], counts.fragments, counts.spread);
+              counts.copies[1], counts.copies[2], counts.fragments, static_cast<int>(counts.spread.size()));
   if (at_exit) {
     std::printf("exit %d\n", exit_code);
     ptrace(PTRACE_DETACH, pid, nullptr, nullptr);

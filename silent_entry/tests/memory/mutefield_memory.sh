@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Where a typed text lives, end to end on a private Xvfb display: a known text
+# is typed with real keys, then the live memory of the process is searched
+# for it (memory_search.cpp) while it is in the field, after each way of
+# clearing it, after every Undo and Redo key, and at the very end of the
+# process after a close. Mutefield must hold exactly one copy while the text
+# is in the field and nothing after; the bare Qt no-echo program is searched
+# the same way, to show what Qt alone leaves. Also: a Mutefield started by an
+# unprivileged user is not dumpable, and it runs with locking refused.
+#
+# Usage: mutefield_memory.sh MUTEFIELD BARE_NOECHO MEMORY_SEARCH SEND_CLOSE [--report]
+# With --report the counts are printed and nothing is checked.
+set -euo pipefail
+
+mutefield=$1 bare=$2 memory_search=$3 send_close=$4
+report_only=0
+[[ ${5:-} == --report ]] && report_only=1
+
+# shellcheck source=../../../scripts/lib/x-session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/lib/x-session.sh"
+app_pid="" user_dir=""
+cleanup() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n $user_dir ]] && rm -rf "$user_dir"
+  x_session_stop
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+check() {  # check DESCRIPTION ACTUAL EXPECTED
+  ((report_only)) && return 0
+  if [[ $2 == "$3" ]]; then pass "$1: $2"; else fail "$1: $2, expected $3"; fi
+}
+
+x_session_start || exit 1
+work=$X_SESSION_DIR
+
+# Twelve characters, no six of them twice, so every place counts once.
+text='Qz7Kp2Wm9Xv4'
+
+# counts PID: "u8/u16/ucs4 copies, fragments, spread" of the text in PID's memory.
+counts() {
+  "$memory_search" "$1" "$text" | awk '
+    /^copies/ {c[$2] = $3} /^fragments/ {f = $2} /^spread/ {s = $2}
+    END {printf "%d/%d/%d %d %d\n", c["utf8"], c["utf16"], c["ucs4"], f, s}'
+}
+
+# Lets the program handle what was typed; the search does not wait for it.
+settle() { sleep 0.4; }
+
+# search_program PROGRAM NAME: types and clears in every way, and leaves one
+# line per step in $work/NAME.
+search_program() {
+  local program=$1 name=$2 wid code at_exit
+  "$program" 2>"$work/$name.stderr" &
+  app_pid=$!
+  wid=$(x_session_window "$app_pid" Form1) || { fail "$name showed no window"; return; }
+  xdotool windowfocus --sync "$wid"
+  {
+    xdotool type --delay 15 "$text"; settle
+    echo "typed $(counts "$app_pid")"
+    xdotool key ctrl+a BackSpace; settle
+    echo "ctrl+a,backspace $(counts "$app_pid")"
+    xdotool key ctrl+z ctrl+shift+z ctrl+y alt+BackSpace; settle
+    echo "undo,redo $(counts "$app_pid")"
+    xdotool type --delay 15 "$text"
+    # The field's own "Edit1" went with Ctrl+A; these are the typed ones.
+    xdotool key --delay 5 --repeat ${#text} BackSpace; settle
+    echo "backspaces $(counts "$app_pid")"
+    xdotool type --delay 15 "$text"; settle
+    # At the end of the process, with the text still in the field.
+    "$memory_search" --at-exit "$app_pid" "$text" >"$work/at_exit" &
+    local search_pid=$!
+    for _ in $(seq 100); do grep -q attached "$work/at_exit" && break; sleep 0.05; done
+    "$send_close" "$wid"
+    wait "$search_pid" || true
+    at_exit=$(awk '/^copies/ {c[$2] = $3} /^fragments/ {f = $2} /^spread/ {s = $2} /^exit/ {e = $2}
+      END {printf "%d/%d/%d %d %d exit=%s\n", c["utf8"], c["utf16"], c["ucs4"], f, s, e}' "$work/at_exit")
+    echo "at-exit $at_exit"
+  } >"$work/$name"
+  code=0
+  wait "$app_pid" || code=$?
+  app_pid=""
+  echo "exit $code" >>"$work/$name"
+}
+
+search_program "$mutefield" mutefield
+search_program "$bare" bare
+
+steps=(typed ctrl+a,backspace undo,redo backspaces at-exit)
+step_title=("typed, in the field" "after Ctrl+A, Backspace" "after Undo and Redo keys"
+  "after Backspace one by one" "at the end after a close")
+echo
+echo "copies of '$text' (UTF-8/UTF-16/UCS-4), fragments of 6+, spread tables of 6+"
+printf '%-30s %-22s %-22s\n' "" Mutefield "bare Qt no-echo"
+for i in "${!steps[@]}"; do
+  printf '%-30s %-22s %-22s\n' "${step_title[$i]}" \
+    "$(awk -v s="${steps[$i]}" '$1 == s {$1 = ""; print substr($0, 2)}' "$work/mutefield")" \
+    "$(awk -v s="${steps[$i]}" '$1 == s {$1 = ""; print substr($0, 2)}' "$work/bare")"
+done
+echo
+
+step() { awk -v s="$1" '$1 == s {$1 = ""; print substr($0, 2)}' "$work/mutefield"; }
+check "Mutefield, typed: one UTF-16 copy, no other fragment, no table" "$(step typed)" "0/1/0 1 0"
+for s in ctrl+a,backspace undo,redo backspaces; do
+  check "Mutefield, $s: nothing" "$(step "$s")" "0/0/0 0 0"
+done
+check "Mutefield at the end of the process: nothing, exit code 0" "$(step at-exit)" "0/0/0 0 0 exit=0"
+check "Mutefield's exit code after the close" "$(step exit)" 0
+check "Mutefield's standard error" "$(cat "$work/mutefield.stderr")" ""
+
+# --- started by an unprivileged user ----------------------------------------
+# Its own runtime folder and home, so Qt has what it needs; outside the
+# session's folder, which only root may enter.
+user_dir=$(mktemp -d)
+chown nobody "$user_dir"
+# Each step execs the next, so the program keeps the PID of the first.
+as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups
+  env HOME="$user_dir" XDG_RUNTIME_DIR="$user_dir" DISPLAY="$DISPLAY")
+# unprivileged PROGRAM NAME [PRLIMIT...]: starts it as nobody and notes who
+# owns /proc/PID/mem, whether nobody can read that memory, and the locked
+# memory; then closes it.
+unprivileged() {
+  local program=$1 name=$2 wid owner heap readable locked code
+  shift 2
+  "${as_nobody[@]}" "$@" "$program" 2>"$work/$name.stderr" &
+  app_pid=$!
+  if ! wid=$(x_session_window "$app_pid" Form1); then
+    fail "$name as nobody showed no window: $(cat "$work/$name.stderr")"
+    kill "$app_pid" 2>/dev/null || true
+    app_pid=""
+    return
+  fi
+  owner=$(stat -c %U "/proc/$app_pid/mem")
+  heap=$(awk -F- '/\[heap\]/ {print $1; exit}' "/proc/$app_pid/maps")
+  readable=no
+  "${as_nobody[@]}" dd if="/proc/$app_pid/mem" of=/dev/null bs=4096 count=1 skip=$((16#$heap / 4096)) \
+    2>/dev/null && readable=yes
+  locked=$(awk '/^VmLck/ {print $2}' "/proc/$app_pid/status")
+  "$send_close" "$wid"
+  code=0
+  wait "$app_pid" || code=$?
+  app_pid=""
+  echo "$owner $readable $locked $code"
+}
+unprivileged "$mutefield" mutefield_nobody >"$work/mutefield_nobody"
+unprivileged "$bare" bare_nobody >"$work/bare_nobody"
+unprivileged "$mutefield" mutefield_no_lock prlimit --memlock=0:0 >"$work/mutefield_no_lock"
+read -r m_owner m_readable m_locked m_code <"$work/mutefield_nobody"
+read -r b_owner b_readable _ _ <"$work/bare_nobody"
+read -r _ _ r_locked r_code <"$work/mutefield_no_lock"
+echo "started by nobody: /proc/PID/mem owned by $m_owner (bare Qt: $b_owner), readable by nobody:" \
+  "$m_readable (bare Qt: $b_readable), locked ${m_locked} kB (with RLIMIT_MEMLOCK 0: ${r_locked} kB)"
+check "Mutefield as nobody: /proc/PID/mem owned by" "$m_owner" root
+check "Mutefield as nobody: its memory readable by nobody" "$m_readable" no
+check "Mutefield as nobody: the text's memory locked (kB)" "$m_locked" 64
+check "Mutefield as nobody: exit code" "$m_code" 0
+check "Mutefield with locking refused: locked kB" "$r_locked" 0
+check "Mutefield with locking refused: exit code" "$r_code" 0
+# The check above can tell: without the flag the owner is the user.
+check "bare Qt as nobody: /proc/PID/mem owned by" "$b_owner" nobody
+
+((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }
+((report_only)) || echo "all memory checks passed"
