@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # End to end on a private Xvfb display: the real program, real keys and
 # mouse from xdotool, and what the screen shows read back with import.
-# Usage: mutefield_e2e.sh MUTEFIELD ECHO_PROBE NO_LAYOUT_PROBE SEND_CLOSE FONT_PROBE
+# Usage: mutefield_e2e.sh MUTEFIELD ECHO_PROBE NO_LAYOUT_PROBE SEND_CLOSE FONT_PROBE X_GONE_AT_CLOSE
 set -euo pipefail
 
-mutefield=$1 echo_probe=$2 no_layout_probe=$3 send_close=$4 font_probe=$5
+mutefield=$1 echo_probe=$2 no_layout_probe=$3 send_close=$4 font_probe=$5 x_gone_at_close=$6
 # shellcheck source=../../../scripts/lib/x-session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/lib/x-session.sh"
 app_pid=""
@@ -168,6 +168,21 @@ code=0
 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout 20 "$mutefield" 2>"$work/stderr" || code=$?
 [[ $code == 1 ]] && grep -q "^Exception EPlatformError in module $(basename "$mutefield") at " "$work/stderr" &&
   pass "without a display: a start-up report and code 1" || fail "without a display: code $code, $(cat "$work/stderr")"
+
+# --- the X session ends while the program ends (last: it ends the display) --
+# The window is gone, the program still closes its display; a session ending
+# in that moment is no error. ASan would refuse a library preloaded before it.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 LD_PRELOAD=$x_gone_at_close \
+  KILL_X_SERVER_PID=$X_SESSION_XVFB_PID "$mutefield" 2>"$work/stderr" &
+app_pid=$!
+if wid=$(window_of "$app_pid" Form1); then
+  "$send_close" "$wid"
+  finish
+  [[ $code == 0 && ! -s $work/stderr ]] && pass "the X server gone while the program ends: code 0, nothing on stderr" ||
+    fail "the X server gone while the program ends: code $code, stderr: $(cat "$work/stderr")"
+else
+  fail "Mutefield with the X server killed at its end showed no window"
+fi
 
 ((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }
 echo "all end-to-end checks passed"
