@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Prints Mutefield's start-up time, idle processor time and peak memory side
-# by side with a bare Qt program showing the same window (bare_noecho.cpp),
-# on a private Xvfb display. Figures only; nothing here passes or fails.
-#   silent_entry/bench/startup_idle_memory.sh [RUNS]   (default 15 start-ups each)
+# Prints Mutefield's start-up time, idle processor time, peak memory and
+# what a search of its memory finds of a typed text, side by side with a bare
+# Qt program showing the same window (bare_noecho.cpp), on a private Xvfb
+# display. Figures only; nothing here passes or fails.
+#   silent_entry/bench/startup_idle_memory.sh [--runs N] [MUTEFIELD]
+# N start-ups of each (default 15). MUTEFIELD defaults to the linux build's;
+# the bare program and the measuring tools always come from that build.
 set -euo pipefail
 
-runs=${1:-15}
+runs=15
+if [[ ${1:-} == --runs ]]; then runs=$2; shift 2; fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$root/build/linux
 [[ -f $build/build.ninja ]] || cmake --preset linux >/dev/null
-cmake --build --preset linux --target Mutefield mutefield_bare_noecho time_to_map >/dev/null
-mutefield=$build/silent_entry/Mutefield
+cmake --build --preset linux --target Mutefield mutefield_bare_noecho time_to_map memory_search \
+  send_close_request >/dev/null
+mutefield=$(realpath "${1:-$build/silent_entry/Mutefield}")
+[[ -x $mutefield ]] || { echo "bench: $mutefield is no program" >&2; exit 1; }
 bare=$build/silent_entry/mutefield_bare_noecho
 time_to_map=$build/silent_entry/bench/time_to_map
 
@@ -30,7 +36,7 @@ startup_us() { "$time_to_map" Form1 "$1" || { echo "bench: no start-up time for 
 
 median() { sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.1f", m/1000}'; }
 
-declare -A start idle_ms hwm_kb
+declare -A start idle_ticks hwm_kb
 # Alternate the two programs so that drift in the machine's load hits both.
 for _ in $(seq "$runs"); do
   startup_us "$mutefield" >>"$work/mutefield.start"
@@ -50,8 +56,8 @@ m0=$(ticks "$m_pid"); b0=$(ticks "$b_pid")
 sleep 10
 m1=$(ticks "$m_pid"); b1=$(ticks "$b_pid")
 hz=$(getconf CLK_TCK)
-idle_ms[mutefield]=$(((m1 - m0) * 1000 / hz))
-idle_ms[bare]=$(((b1 - b0) * 1000 / hz))
+idle_ticks[mutefield]=$((m1 - m0))
+idle_ticks[bare]=$((b1 - b0))
 hwm_kb[mutefield]=$(awk '/VmHWM/ {print $2}' "/proc/$m_pid/status")
 hwm_kb[bare]=$(awk '/VmHWM/ {print $2}' "/proc/$b_pid/status")
 
@@ -59,8 +65,18 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; els
 printf '%-28s %12s %12s %8s\n' "" Mutefield "bare Qt" ratio
 printf '%-28s %12s %12s %8s\n' "start-up, median of $runs (ms)" "${start[mutefield]}" "${start[bare]}" \
   "$(ratio "${start[mutefield]}" "${start[bare]}")"
-printf '%-28s %12s %12s %8s\n' "processor time idle 10 s (ms)" "${idle_ms[mutefield]}" "${idle_ms[bare]}" \
-  "$(ratio "${idle_ms[mutefield]}" "${idle_ms[bare]}")"
+printf '%-28s %12s %12s %8s\n' "idle 10 s (ticks of 1/$hz s)" "${idle_ticks[mutefield]}" "${idle_ticks[bare]}" \
+  "$(ratio "${idle_ticks[mutefield]}" "${idle_ticks[bare]}")"
 printf '%-28s %12s %12s %8s\n' "peak memory VmHWM (KiB)" "${hwm_kb[mutefield]}" "${hwm_kb[bare]}" \
   "$(ratio "${hwm_kb[mutefield]}" "${hwm_kb[bare]}")"
-echo "(start-up: exec until the server maps the window, bench/time_to_map.cpp; idle: utime+stime at $hz ticks/s)"
+echo "(start-up: exec until the server maps the window, bench/time_to_map.cpp; idle: utime+stime)"
+echo "Mutefield: $mutefield"
+
+# The memory search of the end-to-end test, its counts only.
+for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+pids=()
+x_session_stop
+echo
+"$root/silent_entry/tests/memory/mutefield_memory.sh" "$mutefield" "$bare" \
+  "$build/silent_entry/tests/memory_search" "$build/silent_entry/tests/send_close_request" --report |
+  sed -n '/^copies of/,/^started by nobody/p' | grep -v '^ok:' || echo "bench: the memory search did not run" >&2

@@ -18,9 +18,10 @@ report_only=0
 
 # shellcheck source=../../../scripts/lib/x-session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/lib/x-session.sh"
-app_pid="" user_dir=""
+app_pid="" clip_pid="" user_dir=""
 cleanup() {
   [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n $clip_pid ]] && kill "$clip_pid" 2>/dev/null || true
   [[ -n $user_dir ]] && rm -rf "$user_dir"
   x_session_stop
 }
@@ -69,6 +70,17 @@ search_program() {
     # The field's own "Edit1" went with Ctrl+A; these are the typed ones.
     xdotool key --delay 5 --repeat ${#text} BackSpace; settle
     echo "backspaces $(counts "$app_pid")"
+    # Pasted rather than typed: the text comes whole, in buffers of Qt's.
+    printf %s "$text" | xclip -quiet -selection clipboard 2>/dev/null &
+    clip_pid=$!
+    sleep 0.2
+    xdotool key ctrl+v; settle
+    kill "$clip_pid" 2>/dev/null || true
+    wait "$clip_pid" 2>/dev/null || true
+    clip_pid=""
+    echo "pasted $(counts "$app_pid")"
+    xdotool key ctrl+a BackSpace; settle
+    echo "paste,ctrl+a,backspace $(counts "$app_pid")"
     xdotool type --delay 15 "$text"; settle
     # At the end of the process, with the text still in the field.
     "$memory_search" --at-exit "$app_pid" "$text" >"$work/at_exit" &
@@ -89,9 +101,10 @@ search_program() {
 search_program "$mutefield" mutefield
 search_program "$bare" bare
 
-steps=(typed ctrl+a,backspace undo,redo backspaces at-exit)
+steps=(typed ctrl+a,backspace undo,redo backspaces pasted paste,ctrl+a,backspace at-exit)
 step_title=("typed, in the field" "after Ctrl+A, Backspace" "after Undo and Redo keys"
-  "after Backspace one by one" "at the end after a close")
+  "after Backspace one by one" "pasted, in the field" "after Ctrl+A, Backspace"
+  "at the end after a close")
 echo
 echo "copies of '$text' (UTF-8/UTF-16/UCS-4), fragments of 6+, spread tables of 6+"
 printf '%-30s %-22s %-22s\n' "" Mutefield "bare Qt no-echo"
@@ -104,7 +117,8 @@ echo
 
 step() { awk -v s="$1" '$1 == s {$1 = ""; print substr($0, 2)}' "$work/mutefield"; }
 check "Mutefield, typed: one UTF-16 copy, no other fragment, no table" "$(step typed)" "0/1/0 1 0"
-for s in ctrl+a,backspace undo,redo backspaces; do
+check "Mutefield, pasted: one UTF-16 copy, no other fragment, no table" "$(step pasted)" "0/1/0 1 0"
+for s in ctrl+a,backspace undo,redo backspaces paste,ctrl+a,backspace; do
   check "Mutefield, $s: nothing" "$(step "$s")" "0/0/0 0 0"
 done
 check "Mutefield at the end of the process: nothing, exit code 0" "$(step at-exit)" "0/0/0 0 0 exit=0"
