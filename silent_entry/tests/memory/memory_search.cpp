@@ -120,21 +120,44 @@ std::vector<Region> regions_of(pid_t pid) {
   return regions;
 }
 
-// The bytes of region that are in memory; pages never touched read as zeros
-// and are skipped for large regions, where reading them would take long.
-std::string read_region(int mem, int pagemap, const Region& r) {
+// Calls search(start, bytes) for the parts of region that are in memory.
+// Large regions go by the page map, run of present (or swapped) pages by run:
+// pages never touched read as zeros and hold nothing, and a sanitizer's
+// sparse memory would take long to read whole.
+template <class Search>
+void for_each_part(int mem, int pagemap, const Region& r, Search search) {
   const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-  std::string bytes(r.end - r.start, '\0');
-  const bool sparse = r.end - r.start > (std::uint64_t{16} << 20);
-  for (std::uint64_t at = r.start; at < r.end; at += page) {
-    if (sparse) {
-      std::uint64_t entry = 0;
-      if (pread(pagemap, &entry, sizeof entry, static_cast<off_t>(at / page * 8)) != sizeof entry) continue;
-      if ((entry >> 62) == 0) continue;  // neither present nor swapped
+  const auto read_pages = [&](std::uint64_t at, std::uint64_t count) {
+    std::string bytes(count * page, '\0');
+    if (pread(mem, bytes.data(), bytes.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(bytes.size())) {
+      // Some page of the run cannot be read (a guard page, say): page by page.
+      for (std::uint64_t k = 0; k < count; ++k)
+        (void)!pread(mem, &bytes[k * page], page, static_cast<off_t>(at + k * page));
     }
-    if (pread(mem, &bytes[at - r.start], page, static_cast<off_t>(at)) != static_cast<ssize_t>(page)) continue;
+    search(at, bytes);
+  };
+  const std::uint64_t pages = (r.end - r.start) / page;
+  if (r.end - r.start <= (std::uint64_t{16} << 20)) {
+    read_pages(r.start, pages);
+    return;
   }
-  return bytes;
+  std::vector<std::uint64_t> entries(4096);
+  std::uint64_t run_start = 0, run_length = 0;
+  for (std::uint64_t first = 0; first < pages; first += entries.size()) {
+    const std::uint64_t n = std::min<std::uint64_t>(entries.size(), pages - first);
+    const off_t offset = static_cast<off_t>((r.start / page + first) * sizeof(std::uint64_t));
+    if (pread(pagemap, entries.data(), n * sizeof(std::uint64_t), offset) != static_cast<ssize_t>(n * 8)) break;
+    for (std::uint64_t k = 0; k < n; ++k) {
+      if ((entries[k] >> 62) != 0) {  // present or swapped
+        if (run_length == 0) run_start = first + k;
+        ++run_length;
+      } else if (run_length > 0) {
+        read_pages(r.start + run_start * page, run_length);
+        run_length = 0;
+      }
+    }
+  }
+  if (run_length > 0) read_pages(r.start + run_start * page, run_length);
 }
 
 // Length of the run of the text's characters, from character i on, at p in
@@ -154,8 +177,8 @@ std::size_t run_at(const std::string& m, std::size_t p, const Encoding& e, std::
   return n;
 }
 
-void search(const std::string& m, const Region& r, const std::vector<Encoding>& encodings, bool verbose,
-            Counts& counts) {
+void search(const std::string& m, std::uint64_t start, const Region& r, const std::vector<Encoding>& encodings,
+            bool verbose, Counts& counts) {
   for (std::size_t ei = 0; ei < encodings.size(); ++ei) {
     const Encoding& e = encodings[ei];
     const std::size_t length = e.chars.size();
@@ -171,7 +194,7 @@ void search(const std::string& m, const Region& r, const std::vector<Encoding>& 
           if (i == 0 && packed == length) ++counts.copies[ei];
           if (verbose)
             std::printf("# %s run of %zu at %#llx %s\n", e.name, packed,
-                        static_cast<unsigned long long>(r.start + p), r.name.c_str());
+                        static_cast<unsigned long long>(start + p), r.name.c_str());
           std::size_t bytes = 0;
           for (std::size_t k = i; k < i + packed; ++k) bytes += e.chars[k].size();
           p += bytes - 1;
@@ -184,10 +207,10 @@ void search(const std::string& m, const Region& r, const std::vector<Encoding>& 
           if (i > 0 && p >= spacing && run_at(m, p - spacing, e, i - 1, spacing) > 0) continue;
           const std::size_t spread = run_at(m, p, e, i, spacing);
           if (spread >= kMinRun) {
-            counts.spread.emplace(r.start + p, spacing);
+            counts.spread.emplace(start + p, spacing);
             if (verbose)
               std::printf("# %s run of %zu spaced %zu at %#llx %s\n", e.name, spread, spacing,
-                          static_cast<unsigned long long>(r.start + p), r.name.c_str());
+                          static_cast<unsigned long long>(start + p), r.name.c_str());
           }
         }
       }
@@ -205,7 +228,10 @@ Counts search_process(pid_t pid, std::string_view text, bool verbose) {
   }
   const std::vector<Encoding> encodings = encodings_of(text);
   Counts counts;
-  for (const Region& r : regions_of(pid)) search(read_region(mem, pagemap, r), r, encodings, verbose, counts);
+  for (const Region& r : regions_of(pid))
+    for_each_part(mem, pagemap, r, [&](std::uint64_t start, const std::string& bytes) {
+      search(bytes, start, r, encodings, verbose, counts);
+    });
   close(pagemap);
   close(mem);
   return counts;
@@ -226,7 +252,8 @@ bool wait_for_exit_stop(pid_t pid, int& exit_code) {
     if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
       unsigned long message = 0;
       ptrace(PTRACE_GETEVENTMSG, pid, nullptr, &message);
-      exit_code = WIFEXITED(message) ? WEXITSTATUS(message) : 128 + WTERMSIG(message);
+      const int status_word = static_cast<int>(message);
+      exit_code = WIFEXITED(status_word) ? WEXITSTATUS(status_word) : 128 + WTERMSIG(status_word);
       return true;
     }
     // Any other stop is a signal on its way to the process: pass it on.
