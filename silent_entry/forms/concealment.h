@@ -11,10 +11,13 @@
 //    password state, and drops the field's announcements of inserted,
 //    removed or changed text, caret and selection moves and value changes;
 //  - shows no context menu, whose Select All, Undo and Delete would be
-//    enabled by whether the field holds text.
-//  - keeps the text itself out of Qt's hands (HiddenText below);
+//    enabled by whether the field holds text;
+//  - keeps the text itself out of Qt's hands, in memory that is wiped as
+//    soon as the text leaves it (HiddenText below), so Undo has nothing to
+//    bring back once the field is cleared.
 // Copying, cutting and dragging out are refused by Qt itself in this mode.
-// A change of echo mode applies all of this, or lifts it, at once.
+// A change of echo mode applies all of this, or lifts it, at once. What the
+// whole process does for the same end is in process_guard.h.
 
 #include "layout.h"
 #include "secret_text.h"
@@ -30,8 +33,6 @@ class QInputMethodQueryEvent;
 class QLineEdit;
 
 namespace forms {
-
-class EditWidget;
 
 // The text of a field while it is hidden.
 //

@@ -61,7 +61,8 @@ class TControl {
 class EditWidget;
 
 // A single-line text field. The text is kept and edited in every echo mode;
-// in emNone nothing of it is shown, copied, dragged or exposed.
+// in emNone nothing of it is shown, copied, dragged or exposed, and none of
+// it stays in memory once it leaves the field.
 class TEdit final : public TControl {
  public:
   // Builds the field in container, as layout says: bounds, then the echo
@@ -72,14 +73,18 @@ class TEdit final : public TControl {
 
   TEchoMode EchoMode() const;
   // Hands the mode to the Qt line edit only when it differs from the mode
-  // the line edit has, then, whether it differed or not, makes the field
-  // follow the concealment rules of the mode (concealment.h): the colours
-  // the selection is painted in, whether a context menu shows, and the
-  // accessible interface, which is made anew for the mode. The text, the
+  // the line edit has. Then, whether it differed or not, the field follows
+  // the concealment rules of the mode (concealment.h): entering emNone moves
+  // the text into the layer's own memory and leaves the line edit a
+  // stand-in, leaving it puts the text back; either drops the line edit's
+  // undo history. The selection's colours, whether a context menu shows and
+  // the accessible interface (made anew) follow the mode too. The text, the
   // caret and the selection stay as they are.
   void SetEchoMode(TEchoMode mode);
 
-  std::string Text() const;  // UTF-8
+  // The whole text in UTF-8, in every mode; the copy is the caller's, and
+  // outside the layer's wiped memory. The program never reads it.
+  std::string Text() const;
   void SetText(std::string_view text_utf8);
 
   bool AutoSize() const noexcept { return auto_size_; }
