@@ -1,13 +1,17 @@
 # shellcheck shell=bash
 # A private Wine session for tests and screenshots: its own prefix in a temp
-# directory, its own Xvfb display and wineserver, so runs never touch the
-# user's prefix or screen and can run side by side. Source this file, then:
+# directory, its own Xvfb display (x-session.sh) and wineserver, so runs never
+# touch the user's prefix or screen and can run side by side. Source this
+# file, then:
 #
 #   wine_session_start [--dpi N]   # exports WINEPREFIX, DISPLAY, LC_ALL, WINE
 #   ...
 #   wine_session_stop
 #
 # Every step is bounded; a step that overruns fails the start and cleans up.
+
+# shellcheck source=x-session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/x-session.sh"
 
 WINE_SESSION_WINE=${WINE_SESSION_WINE:-/usr/lib/wine/wine64}
 WINE_SESSION_SERVER=${WINE_SESSION_SERVER:-/usr/lib/wine/wineserver}
@@ -27,25 +31,15 @@ wine_session_start() {
     esac
   done
   local tool
-  for tool in Xvfb timeout "$WINE_SESSION_WINE" "$WINE_SESSION_SERVER"; do
+  for tool in timeout "$WINE_SESSION_WINE" "$WINE_SESSION_SERVER"; do
     command -v "$tool" >/dev/null 2>&1 || { echo "wine-session: $tool not found (run scripts/setup)" >&2; return 1; }
   done
 
-  WINE_SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/wine-session.XXXXXX") || return 1
+  x_session_start --screen 1280x1024x24 || return 1
+  # The session's scratch folder holds the prefix and the logs; it goes with
+  # the display.
+  WINE_SESSION_DIR=$X_SESSION_DIR
   export WINE_SESSION_DIR
-
-  # Xvfb picks a free display number itself and writes it to the pipe once it
-  # accepts connections, so there is no race with other sessions.
-  local fifo="$WINE_SESSION_DIR/displayfd"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" \
-    >"$WINE_SESSION_DIR/xvfb.log" 2>&1 &
-  WINE_SESSION_XVFB_PID=$!
-  export WINE_SESSION_XVFB_PID
-  local display
-  display=$(timeout 20 head -n1 "$fifo") || true
-  [ -n "$display" ] || { _wine_session_fail "Xvfb did not start (see $WINE_SESSION_DIR/xvfb.log)"; return 1; }
-  export DISPLAY=":$display"
 
   export WINEPREFIX="$WINE_SESSION_DIR/prefix"
   export WINEARCH=win64
@@ -107,19 +101,7 @@ wine_session_stop() {
   if [ -n "${WINEPREFIX:-}" ] && [ -n "${WINE_SESSION_DIR:-}" ] && [ -d "$WINEPREFIX" ]; then
     timeout 20 "$WINE_SESSION_SERVER" -k >/dev/null 2>&1 || true
   fi
-  if [ -n "${WINE_SESSION_XVFB_PID:-}" ]; then
-    kill "$WINE_SESSION_XVFB_PID" 2>/dev/null || true
-    local i
-    for i in 1 2 3 4 5 6 7 8 9 10; do
-      kill -0 "$WINE_SESSION_XVFB_PID" 2>/dev/null || break
-      sleep 0.2
-    done
-    kill -9 "$WINE_SESSION_XVFB_PID" 2>/dev/null || true
-    wait "$WINE_SESSION_XVFB_PID" 2>/dev/null || true
-  fi
-  if [ -n "${WINE_SESSION_DIR:-}" ] && [ -d "$WINE_SESSION_DIR" ]; then
-    rm -rf "$WINE_SESSION_DIR"
-  fi
-  unset WINE_SESSION_DIR WINE_SESSION_XVFB_PID WINEPREFIX DISPLAY
+  x_session_stop
+  unset WINE_SESSION_DIR WINEPREFIX
   return 0
 }
