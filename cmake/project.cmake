@@ -1,10 +1,10 @@
 # Helpers shared by every target of the project.
 
-# Warnings up on our own targets; never -ffast-math (the numeric rules are exact).
-function(project_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-                                           -Wno-sign-conversion)
-endfunction()
+# Warnings up on every C++ target of ours, tests, probes and benchmarks
+# included; never -ffast-math (the numeric rules are exact). The top-level
+# CMakeLists.txt applies them to every folder it adds after this file, so the
+# test framework built from source here stays out.
+set(PROJECT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
 
 # A shipping build has no tests, so it needs no test framework either.
 if(SHIPPING)
@@ -30,7 +30,6 @@ function(add_unit_test name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest_main)
-  project_warnings(${name})
   set(properties TIMEOUT 600)
   if(arg_LABELS)
     list(APPEND properties LABELS "${arg_LABELS}")

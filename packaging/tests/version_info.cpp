@@ -30,11 +30,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no fixed file information\n");
     return 1;
   }
-  std::printf("FileVersion#=%lu.%lu.%lu.%lu\n", HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
-              HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
-  std::printf("ProductVersion#=%lu.%lu.%lu.%lu\n", HIWORD(fixed->dwProductVersionMS),
-              LOWORD(fixed->dwProductVersionMS), HIWORD(fixed->dwProductVersionLS),
-              LOWORD(fixed->dwProductVersionLS));
+  const auto print_version = [](const char* name, DWORD most, DWORD least) {
+    std::printf("%s#=%u.%u.%u.%u\n", name, unsigned{HIWORD(most)}, unsigned{LOWORD(most)}, unsigned{HIWORD(least)},
+                unsigned{LOWORD(least)});
+  };
+  print_version("FileVersion", fixed->dwFileVersionMS, fixed->dwFileVersionLS);
+  print_version("ProductVersion", fixed->dwProductVersionMS, fixed->dwProductVersionLS);
 
   struct Translation {
     WORD language, code_page;
