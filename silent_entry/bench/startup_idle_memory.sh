@@ -4,8 +4,11 @@
 # Qt program showing the same window (bare_noecho.cpp), on a private Xvfb
 # display. Figures only; nothing here passes or fails.
 #   silent_entry/bench/startup_idle_memory.sh [--runs N] [MUTEFIELD]
-# N start-ups of each (default 15). MUTEFIELD defaults to the linux build's;
-# the bare program and the measuring tools always come from that build.
+# N start-ups of each (default 15), in pairs whose order alternates ABBA.
+# MUTEFIELD defaults to the program users get: the one in the Debian package
+# in build/dist (made by scripts/package when it is missing), unpacked as
+# dpkg would install it. The bare program and the measuring tools always come
+# from the linux build.
 set -euo pipefail
 
 runs=15
@@ -15,7 +18,17 @@ build=$root/build/linux
 [[ -f $build/build.ninja ]] || cmake --preset linux >/dev/null
 cmake --build --preset linux --target Mutefield mutefield_bare_noecho time_to_map memory_search \
   send_close_request >/dev/null
-mutefield=$(realpath "${1:-$build/silent_entry/Mutefield}")
+shipped_root=""
+if [[ -n ${1:-} ]]; then
+  mutefield=$(realpath "$1")
+else
+  version=$(sed -n 's/^project(voltamp_and_mutefield VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
+  deb=$root/build/dist/mutefield_${version}_$(dpkg --print-architecture).deb
+  [[ -f $deb ]] || "$root/scripts/package" --allow-dirty --out "$root/build/dist"
+  shipped_root=$(mktemp -d)
+  dpkg-deb -x "$deb" "$shipped_root"
+  mutefield=$shipped_root/usr/bin/Mutefield
+fi
 [[ -x $mutefield ]] || { echo "bench: $mutefield is no program" >&2; exit 1; }
 bare=$build/silent_entry/mutefield_bare_noecho
 time_to_map=$build/silent_entry/bench/time_to_map
@@ -26,6 +39,7 @@ pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   x_session_stop
+  [[ -z $shipped_root ]] || rm -rf "$shipped_root"
 }
 trap cleanup EXIT
 x_session_start || exit 1
@@ -37,13 +51,22 @@ startup_us() { "$time_to_map" Form1 "$1" || { echo "bench: no start-up time for 
 median() { sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.1f", m/1000}'; }
 
 declare -A start idle_ticks hwm_kb
-# Alternate the two programs so that drift in the machine's load hits both.
-for _ in $(seq "$runs"); do
-  startup_us "$mutefield" >>"$work/mutefield.start"
-  startup_us "$bare" >>"$work/bare.start"
+# Pairs in ABBA order, so that drift in the machine's load hits both alike;
+# the ratio is the median of the pairs' own ratios.
+for pair in $(seq "$runs"); do
+  if ((pair % 2)); then
+    m=$(startup_us "$mutefield"); b=$(startup_us "$bare")
+  else
+    b=$(startup_us "$bare"); m=$(startup_us "$mutefield")
+  fi
+  echo "$m" >>"$work/mutefield.start"
+  echo "$b" >>"$work/bare.start"
+  awk -v m="$m" -v b="$b" 'BEGIN { printf "%.6f\n", m / b }' >>"$work/pair.ratio"
 done
 start[mutefield]=$(median <"$work/mutefield.start")
 start[bare]=$(median <"$work/bare.start")
+pair_ratio=$(sort -n "$work/pair.ratio" |
+  awk '{a[NR]=$1} END {printf "%.3f", (NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2}')
 
 # Idle: both windows up, untouched, for 10 s; processor time from /proc.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -64,12 +87,13 @@ hwm_kb[bare]=$(awk '/VmHWM/ {print $2}' "/proc/$b_pid/status")
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else printf "n/a" }'; }
 printf '%-28s %12s %12s %8s\n' "" Mutefield "bare Qt" ratio
 printf '%-28s %12s %12s %8s\n' "start-up, median of $runs (ms)" "${start[mutefield]}" "${start[bare]}" \
-  "$(ratio "${start[mutefield]}" "${start[bare]}")"
+  "${pair_ratio}x"
 printf '%-28s %12s %12s %8s\n' "idle 10 s (ticks of 1/$hz s)" "${idle_ticks[mutefield]}" "${idle_ticks[bare]}" \
   "$(ratio "${idle_ticks[mutefield]}" "${idle_ticks[bare]}")"
 printf '%-28s %12s %12s %8s\n' "peak memory VmHWM (KiB)" "${hwm_kb[mutefield]}" "${hwm_kb[bare]}" \
   "$(ratio "${hwm_kb[mutefield]}" "${hwm_kb[bare]}")"
-echo "(start-up: exec until the server maps the window, bench/time_to_map.cpp; idle: utime+stime)"
+echo "(start-up: exec until the server maps the window, bench/time_to_map.cpp, ratio the median of the"
+echo " pairs' ratios; idle: utime+stime)"
 echo "Mutefield: $mutefield"
 
 # The memory search of the end-to-end test, its counts only.
