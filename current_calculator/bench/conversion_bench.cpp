@@ -1,6 +1,9 @@
 // conversion-bench: our two conversions beside well-known parsers and
 // printers, on one fixed corpus, with the ratios the goals are stated in.
-// Run: build/linux/current_calculator/bench/conversion-bench
+// Run, on one core and with repetitions, interleaved, of which the ratios
+// take the fastest:
+//   taskset -c 1 build/linux/current_calculator/bench/conversion-bench
+//     --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
 #include <fast_float/fast_float.h>
@@ -112,7 +115,12 @@ void run_print(benchmark::State& state, Print print) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * corpus.size()));
 }
 
+// Text to the double the calculation divides, as the peers give a double.
 void Parse_Ours(benchmark::State& state) {
+  run_parse(state, [](const std::string& t) { return numeric::parse_and_store(t, '.').value; });
+}
+// Text to the extended value alone, without the store.
+void Parse_OursExtended(benchmark::State& state) {
   run_parse(state, [](const std::string& t) { return numeric::parse_extended(t, '.').value; });
 }
 void Parse_Strtold(benchmark::State& state) {
@@ -149,6 +157,7 @@ void Print_StdToChars(benchmark::State& state) {
 }
 
 BENCHMARK(Parse_Ours);
+BENCHMARK(Parse_OursExtended);
 BENCHMARK(Parse_Strtold);
 BENCHMARK(Parse_FastFloat);
 BENCHMARK(Parse_StdFromChars);
@@ -157,16 +166,21 @@ BENCHMARK(Print_SnprintfLg);
 BENCHMARK(Print_Fmt);
 BENCHMARK(Print_StdToChars);
 
-// Keeps nanoseconds per number of every run, for the ratios at the end.
+// Keeps nanoseconds per number of every run, the least of its repetitions,
+// for the ratios at the end.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      // CPU time of the benchmark's thread: the machines it runs on are
+      // shared, and time spent waiting for a core is nobody's speed. The
+      // least of the repetitions is the one least disturbed.
       const double per_number =
-          run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations) / kCorpusSize;
-      ns_[run.benchmark_name()] = per_number;
+          run.cpu_accumulated_time * 1e9 / static_cast<double>(run.iterations) / kCorpusSize;
+      const auto [entry, added] = ns_.emplace(run.benchmark_name(), per_number);
+      if (!added && per_number < entry->second) entry->second = per_number;
     }
   }
   double ns(const std::string& name) const {
@@ -188,8 +202,8 @@ int main(int argc, char** argv) {
     const double a = reporter.ns(ours), b = reporter.ns(other);
     if (a > 0 && b > 0) std::printf("  %-44s %6.2fx\n", name, b / a);
   };
-  std::printf("\nns per number: text to number %.1f, number to text %.1f\n",
-              reporter.ns("Parse_Ours"), reporter.ns("Print_Ours"));
+  std::printf("\nCPU ns per number: text to number %.1f (to extended alone %.1f), number to text %.1f\n",
+              reporter.ns("Parse_Ours"), reporter.ns("Parse_OursExtended"), reporter.ns("Print_Ours"));
   std::printf("speed of ours relative to (above 1: ours is faster)\n");
   ratio("text to number vs fast_float (goal >= 1)", "Parse_Ours", "Parse_FastFloat");
   ratio("text to number vs std::from_chars", "Parse_Ours", "Parse_StdFromChars");

@@ -6,9 +6,8 @@ namespace calculation {
 
 double compute_current(std::string_view voltage_text, std::string_view resistance_text,
                        char decimal_separator) {
-  const double voltage = runtime::store_double(runtime::str_to_float(voltage_text, decimal_separator));
-  const double resistance =
-      runtime::store_double(runtime::str_to_float(resistance_text, decimal_separator));
+  const double voltage = runtime::str_to_double(voltage_text, decimal_separator);
+  const double resistance = runtime::str_to_double(resistance_text, decimal_separator);
   return runtime::divide(voltage, resistance);
 }
 

@@ -137,6 +137,48 @@ constexpr std::array<Extended, N> nearest_powers_of_ten(int first, int step) {
   return table;
 }
 
+// floor((2^128 − 1) / d) − 2^64 for a d with its top bit set: the
+// reciprocal with which a 128-by-64-bit division takes one product and a
+// correction step (Möller and Granlund, "Improved division by invariant
+// integers", 2011). Plain shift-and-subtract, so the compiler can run it.
+constexpr std::uint64_t division_reciprocal(std::uint64_t d) {
+  std::uint64_t remainder = ~d;  // the high word of 2^128 − 1 − 2^64·d, below d
+  std::uint64_t quotient = 0;
+  for (int i = 0; i < 64; ++i) {  // each low-word bit is a one
+    const bool carry = (remainder >> 63) != 0;
+    remainder = (remainder << 1) | 1u;
+    quotient <<= 1;
+    if (carry || remainder >= d) {
+      remainder -= d;
+      quotient |= 1u;
+    }
+  }
+  return quotient;
+}
+
+// The units table as integers, for arithmetic without the x87: each entry
+// is the same rounding of 10^n as kPowersOfTenUnits holds.
+struct PowerOfTenBits {
+  std::uint64_t significand;  // top bit set
+  int exponent;               // 10^n ≈ significand × 2^(exponent − 63)
+  std::uint64_t reciprocal;   // division_reciprocal(significand)
+};
+
+// The same as nearest_powers_of_ten<N>(0, step), as integers.
+template <std::size_t N>
+constexpr std::array<PowerOfTenBits, N> nearest_powers_of_ten_bits(int step) {
+  std::array<PowerOfTenBits, N> table{};
+  BigNat five_power;
+  five_power.limb[0] = 1;
+  five_power.size = 1;
+  for (std::size_t i = 0; i < N; ++i) {
+    const Normalized power = round_to_64_bits(five_power, step * static_cast<int>(i));
+    table[i] = {power.significand, power.exponent, division_reciprocal(power.significand)};
+    if (i + 1 < N) multiply_by_power_of_five(five_power, step);
+  }
+  return table;
+}
+
 }  // namespace detail
 
 // The three scaling tables: 10^0 … 10^31, 10^32 … 10^480 in steps of 32
@@ -148,6 +190,12 @@ inline constexpr std::array<Extended, 16> kPowersOfTenThirtyTwos =
     detail::nearest_powers_of_ten<16>(0, 32);
 inline constexpr std::array<Extended, 10> kPowersOfTenFiveHundredTwelves =
     detail::nearest_powers_of_ten<10>(0, 512);
+
+// The first two tables as integers, entry for entry the same values.
+inline constexpr std::array<detail::PowerOfTenBits, 32> kPowersOfTenUnitsBits =
+    detail::nearest_powers_of_ten_bits<32>(1);
+inline constexpr std::array<detail::PowerOfTenBits, 16> kPowersOfTenThirtyTwosBits =
+    detail::nearest_powers_of_ten_bits<16>(32);
 
 // Multiplies (k > 0) or divides (k < 0) x by 10^|k| in up to three rounded
 // steps: 10^(|k| mod 32), then 10^(32·(⌊|k|/32⌋ mod 16)), then 10^(512·⌊|k|/512⌋),

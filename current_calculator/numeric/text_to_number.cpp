@@ -17,20 +17,29 @@ constexpr std::int64_t kZeroBelow = -5120;
 // Up to 19 digits the mantissa stays below 10^19 < 2^64.
 constexpr std::int64_t kExactDigits = 19;
 
-// Eight ASCII digits read as one little-endian word: tells whether all are
-// digits, and their value (the usual SWAR reduction by pairs).
-bool read_eight_digits(const char* p, std::uint32_t& value) noexcept {
+// The digits that begin the eight bytes at p, read as one little-endian
+// word: how many there are (0 to 8), and their value. Once '0' is taken
+// from each byte, a byte below '0' has borrowed into its top bit, and
+// adding 0x76 carries one above '9' into it; borrows and carries only run
+// towards later bytes, so the first flagged byte is the first that is no
+// digit. The digits, moved to the top of the word behind leading zeros, are
+// then summed by pairs (the usual SWAR reduction).
+[[gnu::always_inline]] inline int read_leading_digits(const char* p, std::uint32_t& value) noexcept {
   std::uint64_t word;
   std::memcpy(&word, p, 8);
-  if ((((word + 0x4646464646464646) | (word - 0x3030303030303030)) & 0x8080808080808080) != 0)
-    return false;
   word -= 0x3030303030303030;
+  const std::uint64_t flags = ((word + 0x7676767676767676) | word) & 0x8080808080808080;
+  const int count = flags == 0 ? 8 : __builtin_ctzll(flags) / 8;
+  if (count == 0) return 0;
+  word <<= 8 * (8 - count);
   word = (word * 10) + (word >> 8);
   word = (((word & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
           (((word >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
   value = static_cast<std::uint32_t>(word);
-  return true;
+  return count;
 }
+
+constexpr std::uint64_t kPowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // What the form of a text says, found with integer work only.
 struct Form {
@@ -41,31 +50,31 @@ struct Form {
   std::int64_t digits = 0;           // all digits of the mantissa
   std::int64_t fraction_digits = 0;  // F
   int exponent = 0;                  // X
-  std::uint64_t low_digits = 0;      // M, while digits <= 19
+  std::uint64_t low_digits = 0;      // M, when digits <= 19
 };
 
-// Takes a run of digits: counts them into `digits` and, while they are the
-// first 19, adds them to `mantissa`; eight at a time where it can. Returns
-// where the run ends. Inlined, so that both stay in registers.
+// Takes a run of digits into `mantissa`, up to eight at a time while eight
+// bytes are left to read. The mantissa wraps past 2^64: it is only read
+// for mantissas of at most 19 digits, which it holds exactly. Returns where
+// the run ends. Inlined, so that the mantissa stays in a register.
 [[gnu::always_inline]] inline const char* scan_digits(const char* p, const char* end,
-                                                      std::uint64_t& mantissa,
-                                                      std::int64_t& digits) noexcept {
-  std::uint32_t eight = 0;
-  while (digits <= kExactDigits - 8 && end - p >= 8 && read_eight_digits(p, eight)) {
-    mantissa = mantissa * 100000000 + eight;
-    p += 8;
-    digits += 8;
+                                                      std::uint64_t& mantissa) noexcept {
+  std::uint32_t value = 0;
+  while (end - p >= 8) {
+    const int count = read_leading_digits(p, value);
+    if (count == 0) return p;
+    mantissa = mantissa * kPowersOfTen[count] + value;
+    p += count;
+    if (count < 8) return p;
   }
-  for (; p != end && is_digit(*p); ++p) {
-    if (digits < kExactDigits) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-    ++digits;
-  }
+  for (; p != end && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
   return p;
 }
 
 // Spaces, sign, mantissa (at least a digit or the separator), exponent
-// (digits taken while it is below 500), spaces, end.
-Form scan(std::string_view text, char decimal_separator) noexcept {
+// (digits taken while it is below 500), spaces, end. Inlined into its
+// callers, so that the form can stay in registers.
+[[gnu::always_inline]] inline Form scan(std::string_view text, char decimal_separator) noexcept {
   Form form;
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -74,17 +83,17 @@ Form scan(std::string_view text, char decimal_separator) noexcept {
 
   form.mantissa_begin = p;
   std::uint64_t mantissa = 0;
-  std::int64_t digits = 0;
-  p = scan_digits(p, end, mantissa, digits);
-  bool has_mantissa = digits != 0;
+  p = scan_digits(p, end, mantissa);
+  form.digits = p - form.mantissa_begin;
+  bool has_mantissa = form.digits != 0;
   if (p != end && *p == decimal_separator) {
     has_mantissa = true;
-    const std::int64_t integer_digits = digits;
-    p = scan_digits(p + 1, end, mantissa, digits);
-    form.fraction_digits = digits - integer_digits;
+    const char* const fraction = p + 1;
+    p = scan_digits(fraction, end, mantissa);
+    form.fraction_digits = p - fraction;
+    form.digits += form.fraction_digits;
   }
   form.mantissa_end = p;
-  form.digits = digits;
   form.low_digits = mantissa;
   if (!has_mantissa) return form;
 
@@ -117,12 +126,162 @@ bool build_mantissa(const Form& form, char decimal_separator, Extended& mantissa
   return true;
 }
 
-}  // namespace
+// The integer path: texts of at most 19 digits whose k = X − F needs no
+// 10^(512·i) step: M is exact, and each of the (at most two) scaling steps
+// multiplies or divides by a table entry and rounds the exact result once to
+// 64 bits, to nearest even (IEEE 754; the processor manual's 64-bit
+// precision control). We round the same exact results, with integers only.
+// Every value on the way lies between 10^−531 and 10^531, far inside the
+// extended range, so no step can overflow or go subnormal. It needs a
+// 64-by-64-bit product; where there is none (32-bit x86) every text takes
+// the x87 path, which gives the same bits.
+#if defined(__SIZEOF_INT128__)
+__extension__ using Wide = unsigned __int128;
+constexpr std::int64_t kIntegerPathLargestK = 511;
+constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+constexpr int kExtendedBias = 16383;
+constexpr int kDoubleBias = 1023;
+using detail::PowerOfTenBits;
 
-ParseResult parse_extended(std::string_view text, char decimal_separator) noexcept {
+// A positive value significand × 2^(exponent − 63), the top bit set.
+struct Normal {
+  std::uint64_t significand;
+  int exponent;
+};
+
+// A Normal and what lies below its last bit: `rest` against `half` says
+// whether that is below, at or above half a unit in the last place.
+struct Unrounded {
+  Normal value;
+  std::uint64_t rest;
+  std::uint64_t half;
+};
+
+// To nearest, ties to the even significand; a carry out of the top bit
+// moves to the next binade.
+[[gnu::always_inline]] inline Normal round_to_64_bits(Unrounded x) noexcept {
+  Normal value = x.value;
+  if (x.rest > x.half || (x.rest == x.half && (value.significand & 1u) != 0)) {
+    if (++value.significand == 0) {
+      value.significand = kTopBit;
+      ++value.exponent;
+    }
+  }
+  return value;
+}
+
+// a × b: the 128-bit product of the significands has 127 or 128
+// significant bits, of which the top 64 are kept.
+[[gnu::always_inline]] inline Unrounded multiply(Normal a, const PowerOfTenBits& b) noexcept {
+  const Wide product = Wide{a.significand} * b.significand;
+  auto high = static_cast<std::uint64_t>(product >> 64);
+  auto low = static_cast<std::uint64_t>(product);
+  int exponent = a.exponent + b.exponent + 1;
+  if ((high & kTopBit) == 0) {
+    high = (high << 1) | (low >> 63);
+    low <<= 1;
+    --exponent;
+  }
+  return {{high, exponent}, low, kTopBit};
+}
+
+// a / b: the 64-bit quotient of a·2^64 or a·2^63 by b's significand,
+// whichever has its top bit set, and its remainder r; r against b − r
+// tells the rounding. The quotient comes from b's reciprocal with one
+// product and at most two corrections (Möller and Granlund, algorithm 4).
+[[gnu::always_inline]] inline Unrounded divide(Normal a, const PowerOfTenBits& b) noexcept {
+  const std::uint64_t d = b.significand;
+  const bool below = a.significand < d;
+  const std::uint64_t u1 = below ? a.significand : a.significand >> 1;  // below d, as needed
+  const std::uint64_t u0 = below ? 0 : a.significand << 63;
+  const Wide estimate = Wide{b.reciprocal} * u1 + ((Wide{u1} << 64) | u0);
+  std::uint64_t quotient = static_cast<std::uint64_t>(estimate >> 64) + 1;
+  std::uint64_t remainder = u0 - quotient * d;
+  if (remainder > static_cast<std::uint64_t>(estimate)) {
+    --quotient;
+    remainder += d;
+  }
+  if (remainder >= d) {
+    ++quotient;
+    remainder -= d;
+  }
+  return {{quotient, a.exponent - b.exponent - (below ? 1 : 0)}, remainder, d - remainder};
+}
+
+[[gnu::always_inline]] inline Normal scale_step(Normal x, const PowerOfTenBits& power, bool up) noexcept {
+  return round_to_64_bits(up ? multiply(x, power) : divide(x, power));
+}
+
+// The magnitude of a form on the integer path: M × 10^k, step by step as
+// scale_by_power_of_ten does it. Zero has a zero significand.
+[[gnu::always_inline]] inline Normal scale_exactly(const Form& form, std::int64_t k) noexcept {
+  const std::uint64_t mantissa = form.low_digits;
+  if (mantissa == 0) return {0, 0};
+  const int shift = __builtin_clzll(mantissa);
+  Normal value{mantissa << shift, 63 - shift};
+  const auto magnitude = static_cast<unsigned>(k < 0 ? -k : k);
+  // Scaling by 10^0 is exact and leaves the value as it is.
+  if (magnitude % 32 != 0) value = scale_step(value, kPowersOfTenUnitsBits[magnitude % 32], k > 0);
+  if (magnitude >= 32) value = scale_step(value, kPowersOfTenThirtyTwosBits[magnitude / 32], k > 0);
+  return value;
+}
+
+ExtendedBits extended_bits(Normal x, bool negative) noexcept {
+  const auto sign = static_cast<std::uint16_t>(negative ? 0x8000 : 0);
+  if (x.significand == 0) return {0, sign};
+  return {x.significand, static_cast<std::uint16_t>(sign | (x.exponent + kExtendedBias))};
+}
+
+// Subnormal doubles and values beyond the double range are left to the x87
+// store, which also reports the overflow.
+[[gnu::noinline, gnu::cold]] StoredParseResult store_with_x87(Normal x, bool negative) noexcept {
+  const StoreResult stored = store_double(from_bits(extended_bits(x, negative)));
+  return {stored.value, stored.overflow ? ParseStatus::overflow : ParseStatus::ok};
+}
+
+// The store to double of a value of the integer path: its top 53 bits, to
+// nearest even, as the x87 store rounds, while the double is normal before
+// and after the rounding.
+[[gnu::always_inline]] inline StoredParseResult store_exactly(Normal x, bool negative) noexcept {
+  constexpr int kDroppedBits = 64 - 53;
+  constexpr std::uint64_t kDropped = (std::uint64_t{1} << kDroppedBits) - 1;
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << (kDroppedBits - 1);
+  std::uint64_t bits = negative ? std::uint64_t{1} << 63 : 0;
+  if (x.significand != 0) {
+    int exponent = x.exponent + kDoubleBias;
+    // The top binade goes to the x87 too: rounding up could carry it
+    // beyond the range.
+    if (exponent < 1 || exponent > 2045) return store_with_x87(x, negative);
+    std::uint64_t significand = x.significand >> kDroppedBits;
+    const std::uint64_t rest = x.significand & kDropped;
+    if (rest > kHalf || (rest == kHalf && (significand & 1u) != 0)) {
+      if (++significand == std::uint64_t{1} << 53) {
+        significand >>= 1;
+        ++exponent;
+      }
+    }
+    // The integer bit is implicit in a double: adding it carries into the
+    // exponent field, so the exponent goes in one less.
+    bits |= (static_cast<std::uint64_t>(exponent - 1) << 52) + significand;
+  }
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return {value, ParseStatus::ok};
+}
+
+// A valid form of at most 19 digits with |k| ≤ kIntegerPathLargestK.
+bool on_integer_path(const Form& form, std::int64_t k) noexcept {
+  return form.valid && form.digits <= kExactDigits && k >= -kIntegerPathLargestK && k <= kIntegerPathLargestK;
+}
+#endif
+
+// The x87 path, for every text: each step as the rules make it. It reads
+// the text again rather than take the integer path's form, so that the
+// form of the common case stays in registers; and it stays out of line,
+// with its state work.
+[[gnu::noinline]] ParseResult parse_with_x87(std::string_view text, char decimal_separator) noexcept {
   const Form form = scan(text, decimal_separator);
   if (!form.valid) return {0.0L, ParseStatus::invalid};
-
   ScopedExtendedArithmetic settings;
   Extended value = 0.0L;
   if (form.digits <= kExactDigits) {
@@ -141,6 +300,35 @@ ParseResult parse_extended(std::string_view text, char decimal_separator) noexce
       return {0.0L, ParseStatus::invalid};
   }
   return {form.negative ? -value : value, ParseStatus::ok};
+}
+
+[[gnu::noinline]] StoredParseResult parse_and_store_with_x87(std::string_view text,
+                                                             char decimal_separator) noexcept {
+  const ParseResult parsed = parse_with_x87(text, decimal_separator);
+  if (parsed.status != ParseStatus::ok) return {0.0, ParseStatus::invalid};
+  const StoreResult stored = store_double(parsed.value);
+  return {stored.value, stored.overflow ? ParseStatus::overflow : ParseStatus::ok};
+}
+
+}  // namespace
+
+ParseResult parse_extended(std::string_view text, char decimal_separator) noexcept {
+#if defined(__SIZEOF_INT128__)
+  const Form form = scan(text, decimal_separator);
+  const std::int64_t k = form.exponent - form.fraction_digits;
+  if (on_integer_path(form, k))
+    return {from_bits(extended_bits(scale_exactly(form, k), form.negative)), ParseStatus::ok};
+#endif
+  return parse_with_x87(text, decimal_separator);
+}
+
+StoredParseResult parse_and_store(std::string_view text, char decimal_separator) noexcept {
+#if defined(__SIZEOF_INT128__)
+  const Form form = scan(text, decimal_separator);
+  const std::int64_t k = form.exponent - form.fraction_digits;
+  if (on_integer_path(form, k)) return store_exactly(scale_exactly(form, k), form.negative);
+#endif
+  return parse_and_store_with_x87(text, decimal_separator);
 }
 
 }  // namespace numeric

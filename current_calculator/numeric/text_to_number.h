@@ -9,7 +9,8 @@ namespace numeric {
 
 enum class ParseStatus {
   ok,
-  invalid,  // wrong form, or a value beyond the extended range
+  invalid,   // wrong form, or a value beyond the extended range
+  overflow,  // from parse_and_store only: accepted, but beyond the double range
 };
 
 struct ParseResult {
@@ -26,5 +27,16 @@ struct ParseResult {
 // below it becomes a subnormal or zero. Linear in the length of `text`, no
 // throw; the caller's floating-point settings are left as they were.
 ParseResult parse_extended(std::string_view text, char decimal_separator) noexcept;
+
+struct StoredParseResult {
+  double value;  // meaningful only when status is ok
+  ParseStatus status;
+};
+
+// parse_extended, then store_double of an accepted value: the two steps with
+// which the calculation reads a field, with the same results and faults
+// (invalid from the first, overflow from the second).
+// No throw; the caller's floating-point settings are left as they were.
+StoredParseResult parse_and_store(std::string_view text, char decimal_separator) noexcept;
 
 }  // namespace numeric

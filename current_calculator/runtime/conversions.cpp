@@ -7,17 +7,17 @@
 
 namespace runtime {
 
-numeric::Extended str_to_float(std::string_view text_cp1251, char decimal_separator) {
-  const numeric::ParseResult parsed = numeric::parse_extended(text_cp1251, decimal_separator);
-  if (parsed.status != numeric::ParseStatus::ok)
-    throw EConvertError(invalid_float_message(text_cp1251));
-  return parsed.value;
-}
-
-double store_double(numeric::Extended value) {
-  const numeric::StoreResult stored = numeric::store_double(value);
-  if (stored.overflow) throw EOverflow();
-  return stored.value;
+double str_to_double(std::string_view text_cp1251, char decimal_separator) {
+  const numeric::StoredParseResult parsed = numeric::parse_and_store(text_cp1251, decimal_separator);
+  switch (parsed.status) {
+    case numeric::ParseStatus::ok:
+      return parsed.value;
+    case numeric::ParseStatus::invalid:
+      throw EConvertError(invalid_float_message(text_cp1251));
+    case numeric::ParseStatus::overflow:
+      throw EOverflow();
+  }
+  throw EConvertError(invalid_float_message(text_cp1251));  // unreachable: every status is handled above
 }
 
 double divide(double dividend, double divisor) {

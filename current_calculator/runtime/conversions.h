@@ -5,17 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "numeric/extended.h"
-
 namespace runtime {
 
-// Text (code page 1251) to an extended value; throws EConvertError with
-// invalid_float_message(text) when the text is rejected.
-numeric::Extended str_to_float(std::string_view text_cp1251, char decimal_separator);
-
-// The store of an extended value into a double; throws EOverflow when the
-// value is beyond the double range.
-double store_double(numeric::Extended value);
+// Text (code page 1251) to an extended value and its store into a double,
+// as the calculation reads a field: throws EConvertError with
+// invalid_float_message(text) when the text is rejected, and EOverflow
+// when it is accepted but beyond the double range.
+double str_to_double(std::string_view text_cp1251, char decimal_separator);
 
 // dividend / divisor as the x87 computes and stores it; throws EZeroDivide,
 // EInvalidOp or EOverflow.

@@ -31,15 +31,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                side(accepted, bits.sign_exponent, bits.significand) + ", model " +
                side(exact.accepted, exact.bits.sign_exponent, exact.bits.significand));
   }
+  // Both steps at once, as the click reads a field: the same verdict.
+  const numeric::StoredParseResult both = numeric::parse_and_store(text, separator);
+  if ((both.status == numeric::ParseStatus::invalid) == accepted)
+    fuzz::fail("'" + test_text::escaped(text) + "': read and stored, the verdict differs from the model's");
   if (!accepted) return 0;
 
-  const numeric::StoreResult stored = numeric::store_double(core.value);
+  // The store of the value just read, and both steps at once: the model's
+  // double, or its fault.
   const model::StoreOutcome exact_store = model::store_double(exact.bits);
-  const std::uint64_t stored_bits = test_text::bits_of(stored.value);
-  if (stored.overflow != exact_store.overflow || (!stored.overflow && stored_bits != exact_store.bits)) {
-    fuzz::fail("store of '" + test_text::escaped(text) + "': core " +
-               (stored.overflow ? std::string("EOverflow") : test_text::hex(stored_bits)) + ", model " +
-               (exact_store.overflow ? std::string("EOverflow") : test_text::hex(exact_store.bits)));
-  }
+  const auto check_store = [&](const char* what, bool overflow, std::uint64_t double_bits) {
+    const auto store_side = [](bool o, std::uint64_t b) { return o ? std::string("EOverflow") : test_text::hex(b); };
+    if (overflow != exact_store.overflow || (!overflow && double_bits != exact_store.bits)) {
+      fuzz::fail(what + (" '" + test_text::escaped(text)) + "': core " + store_side(overflow, double_bits) +
+                 ", model " + store_side(exact_store.overflow, exact_store.bits));
+    }
+  };
+  const numeric::StoreResult stored = numeric::store_double(core.value);
+  check_store("store of", stored.overflow, test_text::bits_of(stored.value));
+  check_store("read and store of", both.status == numeric::ParseStatus::overflow, test_text::bits_of(both.value));
   return 0;
 }

@@ -125,7 +125,13 @@ TEST(Differential, TextToNumberAndStore) {
                      parse_side(exact.accepted, exact.bits.sign_exponent, exact.bits.significand));
       continue;
     }
-    if (!exact.accepted) continue;
+    // Both steps at once, as the click reads a field.
+    const numeric::StoredParseResult both = numeric::parse_and_store(text, separator);
+    if (!exact.accepted) {
+      if (both.status != numeric::ParseStatus::invalid)
+        mismatches.add("'" + test_text::escaped(text) + "' read and stored: accepted, model rejects");
+      continue;
+    }
     ++accepted;
     // The store that follows in the click, on the value just read.
     const numeric::StoreResult stored = numeric::store_double(core.value);
@@ -134,6 +140,12 @@ TEST(Differential, TextToNumberAndStore) {
     if (!same_store(stored, exact_store)) {
       mismatches.add("store of '" + test_text::escaped(text) + "' = " +
                      hex(exact.bits.sign_exponent, exact.bits.significand) + store_sides(stored, exact_store));
+    }
+    const numeric::StoreResult both_stored{both.value, both.status == numeric::ParseStatus::overflow};
+    if (both.status == numeric::ParseStatus::invalid || !same_store(both_stored, exact_store)) {
+      mismatches.add("'" + test_text::escaped(text) + "' read and stored" +
+                     (both.status == numeric::ParseStatus::invalid ? std::string(": rejected")
+                                                                   : store_sides(both_stored, exact_store)));
     }
   }
   mismatches.finish(input_count(), std::to_string(accepted) + " accepted, " + std::to_string(overflowed) +

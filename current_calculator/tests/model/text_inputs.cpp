@@ -295,6 +295,100 @@ std::string very_long(Random& random, char separator) {
   return with_sign(random, text);
 }
 
+// The digits written with the separator somewhere in them and an exponent
+// X = k + F, so that the value is digits × 10^k.
+std::string with_k(Random& random, const std::string& digits, std::int64_t k, char separator) {
+  const std::size_t fraction = random.below(digits.size() + 1);
+  std::string text = digits.substr(0, digits.size() - fraction);
+  if (fraction > 0 || random.percent(20)) text += separator + digits.substr(digits.size() - fraction);
+  const std::int64_t x = k + static_cast<std::int64_t>(fraction);
+  if (x != 0 || random.percent(20)) text += exponent_text(random, x);
+  return with_sign(random, text);
+}
+
+// The conversion computes texts of at most 19 digits with |k| ≤ 511 with
+// integers, and the rest with the x87; these aim at that path's edges.
+std::string integer_path_edges(Random& random, char separator) {
+  switch (random.below(5)) {
+    case 0: {
+      // k where the exact powers end (27, 28), a second scaling step begins
+      // (31, 32) and the path ends (511, 512); 19 and 20 digits, leading
+      // zeros counted, and the largest 19-digit mantissas.
+      static constexpr std::array<std::int64_t, 14> kEdges = {0,  1,   27,  28,  31,  32,  33,
+                                                              63, 64, 479, 480, 511, 512, 513};
+      const std::int64_t k = kEdges[random.below(kEdges.size())] * (random.percent(50) ? 1 : -1);
+      const std::int64_t count = random.percent(70) ? random.between(19, 20) : random.between(1, 18);
+      std::string digits = nonzero_first(random, count);
+      const std::uint64_t roll = random.below(100);
+      if (roll < 15) {
+        digits = std::string(random.between(1, 3), '0') + digits.substr(0, random.between(16, 17));
+      } else if (roll < 25) {
+        digits = random.percent(50) ? "9999999999999999999"
+                                    : std::to_string(random.between(0, 9) + (std::uint64_t{1} << 63));
+      }
+      return with_k(random, digits, k, separator);
+    }
+    case 1:
+      // Products exactly halfway between two extended values, where
+      // scaling_halfway finds one with a mantissa of at most 19 digits.
+      for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string text = scaling_halfway(random, separator);
+        const std::size_t e = text.find('e');
+        const std::int64_t k = std::stoll(text.substr(e + 1));
+        if (e <= 19 && k <= 511) return with_k(random, text.substr(0, e), k, separator);
+      }
+      return scaling_halfway(random, separator);
+    case 2: {
+      // Exactly halfway between two doubles: an odd 54-bit number times
+      // 2^e, written exactly in at most 19 or 20 digits.
+      const mpz_class odd = 2 * from_u64((random.bits() >> 11) | (std::uint64_t{1} << 52)) + 1;
+      const long e = static_cast<long>(random.between(-3, 10));
+      const mpz_class m =
+          e >= 0 ? mpz_class(odd << static_cast<mp_bitcnt_t>(e)) : mpz_class(odd * five_to(-e));
+      return with_k(random, m.get_str(), e >= 0 ? 0 : e, separator);
+    }
+    case 3: {
+      // Halfway between two doubles only once rounded to 64 bits: the store
+      // then rounds a tie that the exact value is not. Searched with the
+      // host's x87, which scales as the rules do.
+      const std::int64_t magnitude = random.percent(50) ? random.between(1, 31) : random.between(32, 511);
+      const bool up = random.percent(50);
+      const long double unit = extended_value(model::power_of_ten_unit(static_cast<int>(magnitude % 32)));
+      const long double thirty_two =
+          extended_value(model::power_of_ten_thirty_two(static_cast<int>(magnitude / 32)));
+      const std::uint64_t modulus = random.percent(50) ? kTenTo19 : 100000000000000000u;
+      std::uint64_t m = 0;
+      for (int attempt = 0; attempt < 20000; ++attempt) {
+        m = random.bits() % modulus;
+        long double x = static_cast<long double>(m);
+        x = up ? x * unit : x / unit;
+        if (magnitude >= 32) x = up ? x * thirty_two : x / thirty_two;
+        if ((extended_bits_of(x).significand & 0x7FF) == 0x400) break;
+      }
+      return with_k(random, std::to_string(m), up ? magnitude : -magnitude, separator);
+    }
+    default: {
+      // Where the store leaves the double's normal range: the top two
+      // binades and the smallest normal, in texts of at most 19 digits.
+      mpz_class numerator = from_u64((random.bits() >> 11) | (std::uint64_t{1} << 52));
+      long exponent = 0;
+      switch (random.below(4)) {
+        case 0: exponent = 1023 - 52; break;
+        case 1: exponent = 1022 - 52; break;
+        case 2: exponent = -1022 - 52; break;
+        default: numerator = 1; exponent = 1023 - static_cast<long>(random.below(2)); break;
+      }
+      const mpz_class scaled = exponent >= 0 ? mpz_class(numerator << static_cast<mp_bitcnt_t>(exponent))
+                                             : mpz_class(numerator * five_to(-exponent));
+      const std::string all = scaled.get_str();
+      const std::size_t length = std::min<std::size_t>(all.size(), random.between(15, 19));
+      const std::int64_t k =
+          static_cast<std::int64_t>(all.size() - length) + (exponent >= 0 ? 0 : exponent);
+      return with_k(random, all.substr(0, length), k, separator);
+    }
+  }
+}
+
 using TextMaker = std::string (*)(Random&, char);
 struct TextKind {
   int weight;
@@ -304,7 +398,7 @@ constexpr TextKind kTextKinds[] = {
     {12, short_decimal},  {12, long_decimal},    {10, past_two_to_64}, {8, scaling_halfway},
     {8, exponent_rule},   {8, extended_limits},  {4, k_limit},         {10, double_limits},
     {8, double_halfway},  {5, powers_of_ten},    {8, garbage},         {7, form_variant},
-    {2, very_long},
+    {2, very_long},       {8, integer_path_edges},
 };
 
 }  // namespace

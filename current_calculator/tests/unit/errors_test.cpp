@@ -64,13 +64,13 @@ TEST(ErrorKinds, MathErrorsShareTheirBases) {
 
 TEST(ErrorKinds, ConvertErrorNamesTheText) {
   try {
-    str_to_float("12a", ',');
+    str_to_double("12a", ',');
     FAIL() << "no error";
   } catch (const EConvertError& error) {
     EXPECT_EQ(error.message(), "'12a' is not a valid floating point value");
   }
   try {
-    str_to_float("", ',');
+    str_to_double("", ',');
     FAIL() << "no error";
   } catch (const EConvertError& error) {
     EXPECT_EQ(error.message(), "'' is not a valid floating point value");
@@ -78,8 +78,9 @@ TEST(ErrorKinds, ConvertErrorNamesTheText) {
 }
 
 TEST(ErrorKinds, StoreAndDivisionRaise) {
-  EXPECT_THROW(store_double(1e400L), EOverflow);
-  EXPECT_EQ(store_double(1e-400L), 0.0);
+  // Accepted by the conversion; the store finds it beyond the double range.
+  EXPECT_THROW(str_to_double("1e400", ','), EOverflow);
+  EXPECT_EQ(str_to_double("1e-400", ','), 0.0);
   EXPECT_THROW(divide(1.0, 0.0), EZeroDivide);
   EXPECT_THROW(divide(-1.0, -0.0), EZeroDivide);
   EXPECT_THROW(divide(0.0, -0.0), EInvalidOp);

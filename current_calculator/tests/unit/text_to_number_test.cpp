@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,22 @@ constexpr Bits kValues[] = {
     {"184467440737095516150", ',', 0x4042, 0x9FFFFFFFFFFFFFFF},
     {"1e0000000000000000000000000000005", ',', 0x400F, 0xC350000000000000},
     // Scaling by 10^(|k| mod 32), 10^(32j) and 10^(512i) in that order.
+    // At most 19 digits take the integer path, 20 the x87 one; leading
+    // zeros count.
+    {"9999999999999999999", ',', 0x403E, 0x8AC7230489E7FFFF},
+    {"09999999999999999999", ',', 0x403E, 0x8AC7230489E7FFFF},
+    {"0,9999999999999999999", ',', 0x3FFE, 0xFFFFFFFFFFFFFFFE},
+    {"99999999999999999999", ',', 0x4041, 0xAD78EBC5AC620000},
+    // The powers of ten are exact up to 10^27; up to 10^31 one scaling step,
+    // up to 10^511 two, and from 10^512 the x87 path.
+    {"1e27", ',', 0x4058, 0xCECB8F27F4200F3A},
+    {"1e28", ',', 0x405C, 0x813F3978F8940984},
+    {"1e-28", ',', 0x3FA1, 0xFD87B5F28300CA0E},
+    {"1e-31", ',', 0x3F98, 0x81CEB32C4B43FCF5},
+    {"1e-32", ',', 0x3F94, 0xCFB11EAD453994BA},
+    {"1e-511", ',', 0x395D, 0xB45C69BF91ECC6A5},
+    {"1e-512", ',', 0x395A, 0x9049EE32DB23D21C},
+    {"1e511", ',', 0x46A0, 0xB5AE1A2551A5416B},
     {"1e4932", ',', 0x7FFE, 0xD72CB2A95C7EF6CD},
     {"1e-4950", ',', 0x0000, 0x0000000000000003},  // subnormal
     {"1e-4999", ',', 0x0000, 0x0000000000000000},
@@ -66,6 +83,49 @@ TEST(ParseExtended, ExactBits) {
     const auto parsed = numeric::parse_extended(c.text, c.separator);
     ASSERT_EQ(parsed.status, ParseStatus::ok);
     EXPECT_EQ(hex(numeric::bits_of(parsed.value)), hex(c.sign_exponent, c.significand));
+  }
+}
+
+// Reading and storing at once, as the click does: the double's bits, or
+// the store's fault.
+struct Stored {
+  std::string_view text;
+  ParseStatus status;
+  std::uint64_t bits;
+};
+
+constexpr Stored kStored[] = {
+    {"2,5", ParseStatus::ok, 0x4004000000000000},
+    {"-0", ParseStatus::ok, 0x8000000000000000},
+    // Exactly halfway between two doubles: to the even one.
+    {"9007199254740993", ParseStatus::ok, 0x4340000000000000},
+    {"9007199254740995", ParseStatus::ok, 0x4340000000000002},
+    // Halfway only once rounded to 64 bits, so the store rounds a tie that
+    // the exact value is not: one correct rounding would end in 79, 7F, E3.
+    {"0,00003928", ParseStatus::ok, 0x3F04981285E98E7A},
+    {"2217559000498e-32", ParseStatus::ok, 0x3BDA2E292C30E97E},
+    {"99204514931e54", ParseStatus::ok, 0x4D6E24E3E0E8F9E4},
+    {"1e32", ParseStatus::ok, 0x4693B8B5B5056E17},
+    {"3e-31", ParseStatus::ok, 0x399856C1984E1CBF},
+    // The largest double, then the store's fault; subnormal and zero.
+    {"1,7976931348623157e308", ParseStatus::ok, 0x7FEFFFFFFFFFFFFF},
+    {"1,7976931348623159e308", ParseStatus::overflow, 0},
+    {"1e400", ParseStatus::overflow, 0},
+    {"4,9406564584124654e-324", ParseStatus::ok, 0x0000000000000001},
+    {"1e-400", ParseStatus::ok, 0},
+    {"12a", ParseStatus::invalid, 0},
+    {"1e4999", ParseStatus::invalid, 0},
+};
+
+TEST(ParseAndStore, BitsAndFaults) {
+  for (const Stored& c : kStored) {
+    SCOPED_TRACE(std::string(c.text));
+    const numeric::StoredParseResult stored = numeric::parse_and_store(c.text, ',');
+    ASSERT_EQ(static_cast<int>(stored.status), static_cast<int>(c.status));
+    if (c.status != ParseStatus::ok) continue;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &stored.value, sizeof bits);
+    EXPECT_EQ(hex(0, bits), hex(0, c.bits));
   }
 }
 
@@ -128,13 +188,16 @@ TEST(ParseExtended, LongTextsAreLinear) {
 
 TEST(ParseExtended, LeavesCallersControlWordAlone) {
   const std::uint16_t before = numeric::read_control_word();
-  // Single precision, round toward zero: nothing the parser must use.
+  // Single precision, round toward zero: nothing the parser must use. The
+  // first text takes the integer path, the others the x87 one.
   numeric::load_control_word(0x0C7F);
   const auto parsed = numeric::parse_extended("0,1", ',');
+  const auto far = numeric::parse_extended("0,1e-600", ',');
   const std::uint16_t during = numeric::read_control_word();
   numeric::load_control_word(before);
   EXPECT_EQ(during, 0x0C7F);
   EXPECT_EQ(hex(numeric::bits_of(parsed.value)), "3FFB:CCCCCCCCCCCCCCCD");
+  EXPECT_EQ(hex(numeric::bits_of(far.value)), "3832:B7B36EEB55DDCBAE");
 }
 
 }  // namespace
