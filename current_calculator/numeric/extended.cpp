@@ -5,11 +5,16 @@
 namespace numeric {
 
 StoreResult store_double(Extended x) noexcept {
-  ScopedExtendedArithmetic settings;
-  // volatile: the store must happen here, under these settings, and not be
-  // folded into the caller's arithmetic.
-  volatile double stored = static_cast<double>(x);
-  const double value = stored;
+  double value;
+  {
+    // The store must happen here, under these settings, and not be folded
+    // into the caller's arithmetic.
+    ScopedExtendedArithmetic settings;
+    Extended wide = x;
+    hold_under_settings(wide);
+    value = static_cast<double>(wide);
+    hold_under_settings(value);
+  }
   return {value, std::isinf(value) && !std::isinf(x)};
 }
 

@@ -105,6 +105,17 @@ class ScopedExtendedArithmetic {
   bool loaded_;
 };
 
+// Holds `value` at this point of the code: the compiler must take it as
+// read and changed in memory here. Arithmetic on registers only may
+// otherwise be moved across ScopedExtendedArithmetic's loads of the
+// control word (a "memory" clobber orders memory accesses, not registers)
+// and round under the caller's settings. Use it on the inputs once the
+// settings are in force and on the results before they end. No throw.
+template <typename T>
+inline void hold_under_settings(T& value) noexcept {
+  __asm__ __volatile__("" : "+m"(value));
+}
+
 // Rounds to double as an x87 store does (to nearest, ties to even, under the
 // compute settings). `overflow` is set when a finite value lands beyond the
 // double range; a value below it becomes a subnormal or zero silently.

@@ -106,13 +106,17 @@ Digits significant_digits(double magnitude) noexcept {
   std::uint64_t integer = 0;
   {
     ScopedExtendedArithmetic settings;
-    const Extended scaled = scale_by_power_of_ten(static_cast<Extended>(magnitude), 18 - d);
+    Extended wide = magnitude;
+    hold_under_settings(wide);
+    const Extended scaled = scale_by_power_of_ten(wide, 18 - d);
     // Below 2^63 by construction; adding 2^63 leaves one unit in the last
     // place, so the addition itself rounds to an integer, ties to even, and
     // the integer is the significand less its top bit. (A conversion to an
     // integer type would reload the control word twice.)
     constexpr Extended kTwoTo63 = 9223372036854775808.0L;
-    integer = bits_of(scaled + kTwoTo63).significand - (std::uint64_t{1} << 63);
+    Extended sum = scaled + kTwoTo63;
+    hold_under_settings(sum);
+    integer = bits_of(sum).significand - (std::uint64_t{1} << 63);
   }
   if (integer >= kTenTo18) {
     integer /= 10;

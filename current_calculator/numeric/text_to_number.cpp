@@ -285,7 +285,10 @@ bool on_integer_path(const Form& form, std::int64_t k) noexcept {
   ScopedExtendedArithmetic settings;
   Extended value = 0.0L;
   if (form.digits <= kExactDigits) {
-    value = static_cast<Extended>(form.low_digits);
+    // Converting 2^63 and above takes an addition, which rounds.
+    std::uint64_t mantissa = form.low_digits;
+    hold_under_settings(mantissa);
+    value = static_cast<Extended>(mantissa);
   } else if (!build_mantissa(form, decimal_separator, value)) {
     return {0.0L, ParseStatus::invalid};
   }
@@ -299,6 +302,7 @@ bool on_integer_path(const Form& form, std::int64_t k) noexcept {
     if (k > 0 && (bits_of(value).sign_exponent & 0x7FFF) == 0x7FFF)
       return {0.0L, ParseStatus::invalid};
   }
+  hold_under_settings(value);
   return {form.negative ? -value : value, ParseStatus::ok};
 }
 

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "numeric/extended.h"
 #include "runtime/errors.h"
 #include "tools/codepage1251.h"
 
@@ -98,6 +100,25 @@ TEST(Calculation, FullStopSeparator) {
   EXPECT_EQ(outcome("2,5", "1", '.'), "EConvertError");
   EXPECT_EQ(outcome("1.5", "1e-5", '.'), "150000 А");
   EXPECT_EQ(outcome("0.000012", "1", '.'), "1.2E-5 А");
+}
+
+// Another library may leave other x87 settings in force: here single
+// precision, rounding toward zero and every fault unmasked. The click
+// computes under its own settings and leaves the caller's as they were.
+TEST(Calculation, UnderAnotherControlWord) {
+  const std::uint16_t before = numeric::read_control_word();
+  // Flags that earlier masked work left would trap as soon as unmasked.
+  __asm__ __volatile__("fnclex");
+  numeric::load_control_word(0x0C40);
+  const std::string two_thirds = outcome("2", "3", ',');
+  const std::string long_text = outcome("0,100000000000000000001", "3", ',');
+  const std::string overflow = outcome("1e300", "1e-300", ',');
+  const std::uint16_t during = numeric::read_control_word();
+  numeric::load_control_word(before);
+  EXPECT_EQ(during, 0x0C40);
+  EXPECT_EQ(two_thirds, "0,666666666666667 А");
+  EXPECT_EQ(long_text, "0,0333333333333333 А");
+  EXPECT_EQ(overflow, "EOverflow");
 }
 
 TEST(Calculation, UnitSignIsCyrillicCapitalA) {

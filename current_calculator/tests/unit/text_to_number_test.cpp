@@ -193,11 +193,16 @@ TEST(ParseExtended, LeavesCallersControlWordAlone) {
   numeric::load_control_word(0x0C7F);
   const auto parsed = numeric::parse_extended("0,1", ',');
   const auto far = numeric::parse_extended("0,1e-600", ',');
+  const auto stored = numeric::parse_and_store("0,10000000000000000000", ',');
   const std::uint16_t during = numeric::read_control_word();
   numeric::load_control_word(before);
   EXPECT_EQ(during, 0x0C7F);
   EXPECT_EQ(hex(numeric::bits_of(parsed.value)), "3FFB:CCCCCCCCCCCCCCCD");
   EXPECT_EQ(hex(numeric::bits_of(far.value)), "3832:B7B36EEB55DDCBAE");
+  // The store rounds under the compute settings too, not towards zero.
+  std::uint64_t stored_bits = 0;
+  std::memcpy(&stored_bits, &stored.value, sizeof stored_bits);
+  EXPECT_EQ(hex(0, stored_bits), hex(0, 0x3FB999999999999A));
 }
 
 }  // namespace
