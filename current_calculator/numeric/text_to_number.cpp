@@ -132,9 +132,11 @@ bool build_mantissa(const Form& form, char decimal_separator, Extended& mantissa
 // 64 bits, to nearest even (IEEE 754; the processor manual's 64-bit
 // precision control). We round the same exact results, with integers only.
 // Every value on the way lies between 10^−531 and 10^531, far inside the
-// extended range, so no step can overflow or go subnormal. It needs a
-// 64-by-64-bit product; where there is none (32-bit x86) every text takes
-// the x87 path, which gives the same bits.
+// extended range, so no step can overflow or go subnormal. The
+// differential tests hold both paths against the exact model, with inputs
+// aimed at this one's edges (text_inputs.cpp). It needs a 64-by-64-bit
+// product; where there is none (32-bit x86) every text takes the x87 path,
+// which gives the same bits.
 #if defined(__SIZEOF_INT128__)
 __extension__ using Wide = unsigned __int128;
 constexpr std::int64_t kIntegerPathLargestK = 511;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "numeric/extended.h"
+#include "numeric/powers_of_ten.h"
 
 namespace {
 
@@ -127,6 +129,32 @@ TEST(ParseAndStore, BitsAndFaults) {
     std::memcpy(&bits, &stored.value, sizeof bits);
     EXPECT_EQ(hex(0, bits), hex(0, c.bits));
   }
+}
+
+// The integer path scales with integer copies of the first two tables:
+// each entry must be the same value, and its reciprocal v the one the
+// division needs, d·(2^64 + v) < 2^128 ≤ d·(2^64 + v + 1).
+template <std::size_t N>
+void expect_same_table(const std::array<numeric::Extended, N>& values,
+                       const std::array<numeric::detail::PowerOfTenBits, N>& integers) {
+  for (std::size_t i = 0; i < N; ++i) {
+    SCOPED_TRACE(i);
+    const auto sign_exponent = static_cast<std::uint16_t>(integers[i].exponent + 16383);
+    EXPECT_EQ(hex(sign_exponent, integers[i].significand), hex(numeric::bits_of(values[i])));
+#if defined(__SIZEOF_INT128__)
+    __extension__ using Wide = unsigned __int128;
+    const Wide d = integers[i].significand;
+    const Wide high = d << 64;
+    const Wide sum = high + d * integers[i].reciprocal;
+    EXPECT_TRUE(sum >= high) << "d·(2^64 + v) reaches 2^128";
+    EXPECT_TRUE(sum + d < sum) << "d·(2^64 + v + 1) stays below 2^128";
+#endif
+  }
+}
+
+TEST(PowersOfTen, IntegerTablesHoldTheSameValues) {
+  expect_same_table(numeric::kPowersOfTenUnits, numeric::kPowersOfTenUnitsBits);
+  expect_same_table(numeric::kPowersOfTenThirtyTwos, numeric::kPowersOfTenThirtyTwosBits);
 }
 
 constexpr std::string_view kRejected[] = {
