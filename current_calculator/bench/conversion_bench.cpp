@@ -119,10 +119,6 @@ void run_print(benchmark::State& state, Print print) {
 void Parse_Ours(benchmark::State& state) {
   run_parse(state, [](const std::string& t) { return numeric::parse_and_store(t, '.').value; });
 }
-// Text to the extended value alone, without the store.
-void Parse_OursExtended(benchmark::State& state) {
-  run_parse(state, [](const std::string& t) { return numeric::parse_extended(t, '.').value; });
-}
 void Parse_Strtold(benchmark::State& state) {
   run_parse(state, [](const std::string& t) { return std::strtold(t.c_str(), nullptr); });
 }
@@ -157,7 +153,6 @@ void Print_StdToChars(benchmark::State& state) {
 }
 
 BENCHMARK(Parse_Ours);
-BENCHMARK(Parse_OursExtended);
 BENCHMARK(Parse_Strtold);
 BENCHMARK(Parse_FastFloat);
 BENCHMARK(Parse_StdFromChars);
@@ -202,8 +197,8 @@ int main(int argc, char** argv) {
     const double a = reporter.ns(ours), b = reporter.ns(other);
     if (a > 0 && b > 0) std::printf("  %-44s %6.2fx\n", name, b / a);
   };
-  std::printf("\nCPU ns per number: text to number %.1f (to extended alone %.1f), number to text %.1f\n",
-              reporter.ns("Parse_Ours"), reporter.ns("Parse_OursExtended"), reporter.ns("Print_Ours"));
+  std::printf("\nCPU ns per number: text to number %.1f, number to text %.1f\n", reporter.ns("Parse_Ours"),
+              reporter.ns("Print_Ours"));
   std::printf("speed of ours relative to (above 1: ours is faster)\n");
   ratio("text to number vs fast_float (goal >= 1)", "Parse_Ours", "Parse_FastFloat");
   ratio("text to number vs std::from_chars", "Parse_Ours", "Parse_StdFromChars");

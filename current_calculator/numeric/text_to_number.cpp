@@ -126,17 +126,17 @@ bool build_mantissa(const Form& form, char decimal_separator, Extended& mantissa
   return true;
 }
 
-// The integer path: texts of at most 19 digits whose k = X − F needs no
-// 10^(512·i) step: M is exact, and each of the (at most two) scaling steps
-// multiplies or divides by a table entry and rounds the exact result once to
-// 64 bits, to nearest even (IEEE 754; the processor manual's 64-bit
-// precision control). We round the same exact results, with integers only.
-// Every value on the way lies between 10^−531 and 10^531, far inside the
-// extended range, so no step can overflow or go subnormal. The
-// differential tests hold both paths against the exact model, with inputs
-// aimed at this one's edges (text_inputs.cpp). It needs a 64-by-64-bit
-// product; where there is none (32-bit x86) every text takes the x87 path,
-// which gives the same bits.
+// The integer path of parse_and_store: texts of at most 19 digits whose
+// k = X − F needs no 10^(512·i) step. M is exact, and each of the (at most
+// two) scaling steps multiplies or divides by a table entry and rounds the
+// exact result once to 64 bits, to nearest even (IEEE 754; the processor
+// manual's 64-bit precision control); the store rounds that to 53 bits. We
+// round the same exact results, with integers only. Every value on the way
+// lies between 10^−531 and 10^531, far inside the extended range, so no
+// step can overflow or go subnormal. The differential tests hold the
+// doubles against the exact model, with inputs aimed at this path's edges
+// (text_inputs.cpp). It needs a 64-by-64-bit product; where there is none
+// (32-bit x86) every text takes the x87 path, which gives the same doubles.
 #if defined(__SIZEOF_INT128__)
 __extension__ using Wide = unsigned __int128;
 constexpr std::int64_t kIntegerPathLargestK = 511;
@@ -277,11 +277,22 @@ bool on_integer_path(const Form& form, std::int64_t k) noexcept {
 }
 #endif
 
-// The x87 path, for every text: each step as the rules make it. It reads
-// the text again rather than take the integer path's form, so that the
-// form of the common case stays in registers; and it stays out of line,
-// with its state work.
-[[gnu::noinline]] ParseResult parse_with_x87(std::string_view text, char decimal_separator) noexcept {
+// The texts the integer path leaves, read and stored with the x87. Out of
+// line, with its state work, so that the integer path's form stays in
+// registers; it reads the text again.
+[[gnu::noinline]] StoredParseResult parse_and_store_with_x87(std::string_view text,
+                                                             char decimal_separator) noexcept {
+  const ParseResult parsed = parse_extended(text, decimal_separator);
+  if (parsed.status != ParseStatus::ok) return {0.0, ParseStatus::invalid};
+  const StoreResult stored = store_double(parsed.value);
+  return {stored.value, stored.overflow ? ParseStatus::overflow : ParseStatus::ok};
+}
+
+}  // namespace
+
+// Each step as the rules make it, with the x87. (The calculation reads its
+// fields with parse_and_store, whose integer path gives the same doubles.)
+ParseResult parse_extended(std::string_view text, char decimal_separator) noexcept {
   const Form form = scan(text, decimal_separator);
   if (!form.valid) return {0.0L, ParseStatus::invalid};
   ScopedExtendedArithmetic settings;
@@ -306,26 +317,6 @@ bool on_integer_path(const Form& form, std::int64_t k) noexcept {
   }
   hold_under_settings(value);
   return {form.negative ? -value : value, ParseStatus::ok};
-}
-
-[[gnu::noinline]] StoredParseResult parse_and_store_with_x87(std::string_view text,
-                                                             char decimal_separator) noexcept {
-  const ParseResult parsed = parse_with_x87(text, decimal_separator);
-  if (parsed.status != ParseStatus::ok) return {0.0, ParseStatus::invalid};
-  const StoreResult stored = store_double(parsed.value);
-  return {stored.value, stored.overflow ? ParseStatus::overflow : ParseStatus::ok};
-}
-
-}  // namespace
-
-ParseResult parse_extended(std::string_view text, char decimal_separator) noexcept {
-#if defined(__SIZEOF_INT128__)
-  const Form form = scan(text, decimal_separator);
-  const std::int64_t k = form.exponent - form.fraction_digits;
-  if (on_integer_path(form, k))
-    return {from_bits(extended_bits(scale_exactly(form, k), form.negative)), ParseStatus::ok};
-#endif
-  return parse_with_x87(text, decimal_separator);
 }
 
 StoredParseResult parse_and_store(std::string_view text, char decimal_separator) noexcept {

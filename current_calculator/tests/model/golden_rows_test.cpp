@@ -27,10 +27,17 @@ std::string core_answer(const std::vector<std::string>& inputs) {
   const std::string& kind = inputs.at(0);
   if (kind == "parse") {
     const numeric::ParseResult parsed = numeric::parse_extended(inputs.at(2), inputs.at(1).at(0));
-    if (parsed.status != numeric::ParseStatus::ok) return "rejected";
+    // Both steps at once, as the click reads a field: the same double or fault.
+    const numeric::StoredParseResult both = numeric::parse_and_store(inputs.at(2), inputs.at(1).at(0));
+    const bool both_accepted = both.status != numeric::ParseStatus::invalid;
+    if (parsed.status != numeric::ParseStatus::ok) return both_accepted ? "accepted by parse_and_store" : "rejected";
     const numeric::ExtendedBits bits = numeric::bits_of(parsed.value);
     const numeric::StoreResult stored = numeric::store_double(parsed.value);
-    return golden::parse_answer(bits.sign_exponent, bits.significand, stored.overflow, bits_of(stored.value));
+    const std::string answer =
+        golden::parse_answer(bits.sign_exponent, bits.significand, stored.overflow, bits_of(stored.value));
+    const std::string both_answer = golden::parse_answer(
+        bits.sign_exponent, bits.significand, both.status == numeric::ParseStatus::overflow, bits_of(both.value));
+    return both_accepted && both_answer == answer ? answer : answer + ", parse_and_store: " + both_answer;
   }
   if (kind == "divide") {
     const numeric::DivisionResult quotient =

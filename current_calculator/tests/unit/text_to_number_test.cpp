@@ -57,22 +57,6 @@ constexpr Bits kValues[] = {
     {"184467440737095516150", ',', 0x4042, 0x9FFFFFFFFFFFFFFF},
     {"1e0000000000000000000000000000005", ',', 0x400F, 0xC350000000000000},
     // Scaling by 10^(|k| mod 32), 10^(32j) and 10^(512i) in that order.
-    // At most 19 digits take the integer path, 20 the x87 one; leading
-    // zeros count.
-    {"9999999999999999999", ',', 0x403E, 0x8AC7230489E7FFFF},
-    {"09999999999999999999", ',', 0x403E, 0x8AC7230489E7FFFF},
-    {"0,9999999999999999999", ',', 0x3FFE, 0xFFFFFFFFFFFFFFFE},
-    {"99999999999999999999", ',', 0x4041, 0xAD78EBC5AC620000},
-    // The powers of ten are exact up to 10^27; up to 10^31 one scaling step,
-    // up to 10^511 two, and from 10^512 the x87 path.
-    {"1e27", ',', 0x4058, 0xCECB8F27F4200F3A},
-    {"1e28", ',', 0x405C, 0x813F3978F8940984},
-    {"1e-28", ',', 0x3FA1, 0xFD87B5F28300CA0E},
-    {"1e-31", ',', 0x3F98, 0x81CEB32C4B43FCF5},
-    {"1e-32", ',', 0x3F94, 0xCFB11EAD453994BA},
-    {"1e-511", ',', 0x395D, 0xB45C69BF91ECC6A5},
-    {"1e-512", ',', 0x395A, 0x9049EE32DB23D21C},
-    {"1e511", ',', 0x46A0, 0xB5AE1A2551A5416B},
     {"1e4932", ',', 0x7FFE, 0xD72CB2A95C7EF6CD},
     {"1e-4950", ',', 0x0000, 0x0000000000000003},  // subnormal
     {"1e-4999", ',', 0x0000, 0x0000000000000000},
@@ -99,6 +83,22 @@ struct Stored {
 constexpr Stored kStored[] = {
     {"2,5", ParseStatus::ok, 0x4004000000000000},
     {"-0", ParseStatus::ok, 0x8000000000000000},
+    // At most 19 digits are computed with integers, 20 with the x87;
+    // leading zeros count.
+    {"9999999999999999999", ParseStatus::ok, 0x43E158E460913D00},
+    {"09999999999999999999", ParseStatus::ok, 0x43E158E460913D00},
+    {"0,9999999999999999999", ParseStatus::ok, 0x3FF0000000000000},
+    {"99999999999999999999", ParseStatus::ok, 0x4415AF1D78B58C40},
+    // The powers of ten are exact up to 10^27; up to 10^31 one scaling
+    // step, up to 10^511 two, and from 10^512 the x87 again.
+    {"1e27", ParseStatus::ok, 0x4589D971E4FE8402},
+    {"1e28", ParseStatus::ok, 0x45C027E72F1F1281},
+    {"1e-28", ParseStatus::ok, 0x3A1FB0F6BE506019},
+    {"1e-31", ParseStatus::ok, 0x398039D665896880},
+    {"1e-32", ParseStatus::ok, 0x3949F623D5A8A733},
+    {"1e-511", ParseStatus::ok, 0},
+    {"1e511", ParseStatus::overflow, 0},
+    {"1e-512", ParseStatus::ok, 0},
     // Exactly halfway between two doubles: to the even one.
     {"9007199254740993", ParseStatus::ok, 0x4340000000000000},
     {"9007199254740995", ParseStatus::ok, 0x4340000000000002},
@@ -216,11 +216,11 @@ TEST(ParseExtended, LongTextsAreLinear) {
 
 TEST(ParseExtended, LeavesCallersControlWordAlone) {
   const std::uint16_t before = numeric::read_control_word();
-  // Single precision, round toward zero: nothing the parser must use. The
-  // first text takes the integer path, the others the x87 one.
+  // Single precision, round toward zero: nothing the parser must use.
   numeric::load_control_word(0x0C7F);
   const auto parsed = numeric::parse_extended("0,1", ',');
   const auto far = numeric::parse_extended("0,1e-600", ',');
+  // 21 digits: the x87 path of parse_and_store, and its store.
   const auto stored = numeric::parse_and_store("0,10000000000000000000", ',');
   const std::uint16_t during = numeric::read_control_word();
   numeric::load_control_word(before);
