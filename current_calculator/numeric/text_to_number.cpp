@@ -145,7 +145,8 @@ constexpr int kExtendedBias = 16383;
 constexpr int kDoubleBias = 1023;
 using detail::PowerOfTenBits;
 
-// A positive value significand × 2^(exponent − 63), the top bit set.
+// A magnitude significand × 2^(exponent − 63) with the top bit set, or
+// zero with a zero significand.
 struct Normal {
   std::uint64_t significand;
   int exponent;
@@ -273,7 +274,8 @@ ExtendedBits extended_bits(Normal x, bool negative) noexcept {
 
 // A valid form of at most 19 digits with |k| ≤ kIntegerPathLargestK.
 bool on_integer_path(const Form& form, std::int64_t k) noexcept {
-  return form.valid && form.digits <= kExactDigits && k >= -kIntegerPathLargestK && k <= kIntegerPathLargestK;
+  return form.valid && form.digits <= kExactDigits && k >= -kIntegerPathLargestK &&
+         k <= kIntegerPathLargestK;
 }
 #endif
 

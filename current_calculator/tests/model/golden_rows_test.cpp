@@ -30,7 +30,8 @@ std::string core_answer(const std::vector<std::string>& inputs) {
     // Both steps at once, as the click reads a field: the same double or fault.
     const numeric::StoredParseResult both = numeric::parse_and_store(inputs.at(2), inputs.at(1).at(0));
     const bool both_accepted = both.status != numeric::ParseStatus::invalid;
-    if (parsed.status != numeric::ParseStatus::ok) return both_accepted ? "accepted by parse_and_store" : "rejected";
+    if (parsed.status != numeric::ParseStatus::ok)
+      return both_accepted ? "accepted by parse_and_store" : "rejected";
     const numeric::ExtendedBits bits = numeric::bits_of(parsed.value);
     const numeric::StoreResult stored = numeric::store_double(parsed.value);
     const std::string answer =
