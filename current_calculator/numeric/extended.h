@@ -106,14 +106,19 @@ class ScopedExtendedArithmetic {
 };
 
 // Holds `value` at this point of the code: the compiler must take it as
-// read and changed in memory here. Arithmetic on registers only may
-// otherwise be moved across ScopedExtendedArithmetic's loads of the
-// control word (a "memory" clobber orders memory accesses, not registers)
-// and round under the caller's settings. Use it on the inputs once the
-// settings are in force and on the results before they end. No throw.
+// read and changed here. Arithmetic on registers only may otherwise be
+// moved across ScopedExtendedArithmetic's loads of the control word (a
+// "memory" clobber orders memory accesses, not registers) and round under
+// the caller's settings. Use it on the inputs once the settings are in
+// force and on the results before they end. No throw.
 template <typename T>
 inline void hold_under_settings(T& value) noexcept {
   __asm__ __volatile__("" : "+m"(value));
+}
+// An extended value is held where it is computed, on the x87 stack: a trip
+// through memory would cost more than the conversion around it.
+inline void hold_under_settings(Extended& value) noexcept {
+  __asm__ __volatile__("" : "+t"(value));
 }
 
 // Rounds to double as an x87 store does (to nearest, ties to even, under the
