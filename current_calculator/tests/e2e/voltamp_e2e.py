@@ -20,15 +20,22 @@ def cp(text):
     return text.encode("cp1251")
 
 
-def rounded(value, num, den):
-    """value × num / den rounded to nearest, halves away from zero."""
-    magnitude = (abs(value * num) * 2 + den) // (2 * den)
-    return magnitude if value * num >= 0 else -magnitude
-
-
-DESIGN = {  # left, top, width, height at 96 dots per inch, from the window layout
-    "Label1": (8, 8, 249, 33), "Label5": (48, 120, 105, 13),
-    "Edit1": (96, 48, 57, 21), "Edit2": (96, 80, 57, 21), "Button1": (184, 80, 75, 25)}
+# Where the controls stand in Form1's client area (left, top, width, height),
+# with the form's "MS Sans Serif" -11 at 96 dots per inch: the layout's own
+# figures; the labels that size themselves take their text's size, which
+# for this face is what the layout stored too; the fields are the font's
+# line (13) plus 8 high.
+AT_96_DPI = {
+    "Label1": (8, 8, 249, 33), "Label2": (8, 56, 64, 13), "Label3": (8, 88, 78, 13), "Label4": (8, 120, 22, 13),
+    "Label5": (48, 120, 105, 13), "Edit1": (96, 48, 57, 21), "Edit2": (96, 80, 57, 21),
+    "Button1": (184, 80, 75, 25)}
+# At 120 dots per inch the font is -14, whose "0" is 16 high: every edge of
+# the layout moves by 16/13, rounded (Label1's right edge 257 to 316, so its
+# width is 306); the labels take their texts' new sizes; the fields are 16 + 8.
+AT_120_DPI = {
+    "Label1": (10, 10, 306, 40), "Label2": (10, 69, 82, 16), "Label3": (10, 108, 104, 16),
+    "Label4": (10, 148, 27, 16), "Label5": (59, 148, 129, 16), "Edit1": (118, 59, 70, 24),
+    "Edit2": (118, 98, 70, 24), "Button1": (226, 98, 93, 31)}
 
 
 class VoltampTest(unittest.TestCase):
@@ -65,7 +72,7 @@ class VoltampTest(unittest.TestCase):
 
     def client_origin(self, app):
         """Screen position of Form1's client area at the design metrics."""
-        return client_origin(app.controls(), 13)
+        return client_origin(app.controls(), AT_96_DPI)
 
     def press_ok(self, app, dialog, how):
         """Closes a dialog one of the ways it allows."""
@@ -110,36 +117,26 @@ class StartUp(VoltampTest):
 
     def test_layout_at_96_dpi(self):
         app = self.start()
-        check_layout(self, app)
+        check_layout(self, app, AT_96_DPI)
         self.close(app)
 
 
-def client_origin(controls, text_height):
+def client_origin(controls, expected):
     """Screen position of Form1's client area (unscrolled), from Label1's place."""
-    return (controls["Label1"].rect[0] - rounded(8, text_height, 13),
-            controls["Label1"].rect[1] - rounded(8, text_height, 13))
+    return (controls["Label1"].rect[0] - expected["Label1"][0],
+            controls["Label1"].rect[1] - expected["Label1"][1])
 
 
-def check_layout(test, app):
-    """Controls at their stored places scaled by T/13, where T is the height of
-    "0" in the window's font (the auto-sized labels' height), fields as high as
-    the font's line plus eight, and the window at its stored outer rectangle.
-    Returns T."""
+def check_layout(test, app, expected):
+    """The window at its stored outer rectangle and every control where the
+    table `expected` puts it in the client area."""
     controls = app.controls()
-    text_height = controls["Label2"].rect[3]
-    origin_x, origin_y = client_origin(controls, text_height)
+    origin_x, origin_y = client_origin(controls, expected)
     test.assertEqual(app.form().rect, (211, 180, 274, 173))
-    for name, (left, top, width, height) in DESIGN.items():
+    for name, rect in expected.items():
         with test.subTest(control=name):
-            new_left, new_top = rounded(left, text_height, 13), rounded(top, text_height, 13)
-            expected_width = rounded(left + width, text_height, 13) - new_left
-            expected_height = rounded(top + height, text_height, 13) - new_top
-            if name.startswith("Edit"):
-                expected_height = text_height + 8
             x, y, w, h = controls[name].rect
-            test.assertEqual((x - origin_x, y - origin_y), (new_left, new_top))
-            test.assertEqual((w, h), (expected_width, expected_height))
-    return text_height
+            test.assertEqual((x - origin_x, y - origin_y, w, h), rect)
 
 
 class Calculation(VoltampTest):
@@ -169,10 +166,7 @@ class Calculation(VoltampTest):
                 wait_until(lambda: app.label5() == cp(expected), 5, f"Label5 = {expected}")
                 self.assertEqual(app.control("Edit1").bytes, cp(voltage))
         # A result wider than Label5 is cut off: the label keeps its width.
-        self.assertEqual(app.control("Label5").rect[2:], (rounded(105 + 48, app.control("Label2").rect[3], 13)
-                                                          - rounded(48, app.control("Label2").rect[3], 13),
-                                                          rounded(133, app.control("Label2").rect[3], 13)
-                                                          - rounded(120, app.control("Label2").rect[3], 13)))
+        self.assertEqual(app.control("Label5").rect[2:], AT_96_DPI["Label5"][2:])
         self.close(app)
 
 
@@ -536,8 +530,7 @@ class Dpi120(VoltampTest):
         set_dpi(120)
         try:
             app = self.start()
-            text_height = check_layout(self, app)
-            self.assertGreater(text_height, 13, "the -14 font is higher than the design font")
+            check_layout(self, app, AT_120_DPI)
             # The window keeps its 274 x 173 (client about 266 x 147), while the
             # controls' extent of 259 x 133 grows by at least 14/13 to 279 x 143:
             # wider than the client, and the horizontal bar then takes the room
