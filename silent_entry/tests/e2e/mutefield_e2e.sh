@@ -177,7 +177,9 @@ ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 LD_PRELOAD=
 app_pid=$!
 if wid=$(window_of "$app_pid" Form1); then
   "$send_close" "$wid"
-  finish
+  # This shell started the Xvfb that the program kills: its "Killed" notice
+  # is ours, not the program's.
+  finish 2>/dev/null
   [[ $code == 0 && ! -s $work/stderr ]] && pass "the X server gone while the program ends: code 0, nothing on stderr" ||
     fail "the X server gone while the program ends: code $code, stderr: $(cat "$work/stderr")"
 else
