@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
   ratio("text to number vs fast_float (goal >= 1)", "Parse_Ours", "Parse_FastFloat");
   ratio("text to number vs std::from_chars", "Parse_Ours", "Parse_StdFromChars");
   ratio("text to number vs strtold (goal >= 3)", "Parse_Ours", "Parse_Strtold");
-  ratio("number to text vs std::to_chars (goal >= 1)", "Print_Ours", "Print_StdToChars");
+  ratio("number to text vs std::to_chars (goal >= 1.3)", "Print_Ours", "Print_StdToChars");
   ratio("number to text vs fmt {}", "Print_Ours", "Print_Fmt");
   ratio("number to text vs snprintf %.15Lg (goal >= 5)", "Print_Ours", "Print_SnprintfLg");
   benchmark::Shutdown();
