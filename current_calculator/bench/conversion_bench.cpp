@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto ratio = [&](const char* name, const char* ours, const char* other) {
     const double a = reporter.ns(ours), b = reporter.ns(other);
-    if (a > 0 && b > 0) std::printf("  %-44s %6.2fx\n", name, b / a);
+    if (a > 0 && b > 0) std::printf("  %-46s %6.2fx\n", name, b / a);
   };
   std::printf("\nCPU ns per number: text to number %.1f, number to text %.1f\n", reporter.ns("Parse_Ours"),
               reporter.ns("Print_Ours"));
