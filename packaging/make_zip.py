@@ -28,8 +28,8 @@ def main():
     partial = args.output + ".partial"
     try:
         with zipfile.ZipFile(partial, "w", compression=zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
-            for spec in args.files:
-                path, _, name = spec.partition("=")
+            for argument in args.files:
+                path, _, name = argument.partition("=")
                 entry = zipfile.ZipInfo(name or os.path.basename(path), date_time=stamp)
                 entry.compress_type = zipfile.ZIP_DEFLATED
                 entry.create_system = 0  # MS-DOS: no Unix owner or mode bits
