@@ -194,22 +194,20 @@ void TForm::place_window(const LayoutElement& form) {
 }
 
 void TForm::place_labels_before_fields() {
-  for (const auto& control : controls_) {
-    auto* label = dynamic_cast<TLabel*>(control.get());
+  for (const auto& each : controls_) {
+    auto* label = dynamic_cast<TLabel*>(each.get());
     if (label == nullptr || label->FocusControl().empty()) continue;
-    TControl* field = nullptr;
-    for (const auto& c : controls_)
-      if (c->Name() == label->FocusControl()) field = c.get();
-    if (field == nullptr)
-      raise(EReadError("Control " + label->FocusControl() + " for " + label->Name() + " not found in " + name_));
+    // The reader made sure that the name is a field's.
+    const TEdit& field = control<TEdit>(label->FocusControl());
     // A field without a name of its own is named by the static text just
     // before it in z-order (MSAA's rule, and UI Automation's for Win32); the
     // controls were created, and so stacked, in layout order.
-    HWND before = ::GetWindow(field->Handle(), GW_HWNDPREV);
+    HWND before = ::GetWindow(field.Handle(), GW_HWNDPREV);
     if (before != label->Handle() &&
         !::SetWindowPos(label->Handle(), before != nullptr ? before : HWND_TOP, 0, 0, 0, 0,
                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE))
       raise_last_error("SetWindowPos");
+    named_fields_.push_back({label->Handle(), field.Handle()});
   }
 }
 
@@ -328,16 +326,14 @@ void TForm::focus_active_control() {
 }
 
 void TForm::keep_field_clear(HWND label_handle, HDC dc) const noexcept {
-  const auto* label = dynamic_cast<const TLabel*>(control_of(label_handle));
-  if (label == nullptr || label->FocusControl().empty()) return;
-  for (const auto& control : controls_) {
-    if (control->Name() != label->FocusControl() || control->Handle() == nullptr) continue;
+  for (const NamedField& named : named_fields_) {
+    if (named.label != label_handle) continue;
     // A label lies just above the field it names, and a wider font or a
     // higher density can make it reach into the field; there it must not
     // paint over the field's frame or text. The static draws with the DC it
     // is handed here, in its own client coordinates.
     RECT field{};
-    ::GetWindowRect(control->Handle(), &field);
+    ::GetWindowRect(named.field, &field);
     ::MapWindowPoints(HWND_DESKTOP, label_handle, reinterpret_cast<POINT*>(&field), 2);
     ::ExcludeClipRect(dc, field.left, field.top, field.right, field.bottom);
     return;

@@ -85,8 +85,7 @@ class TForm : public TObject {
   // extent they cover; apply_tab_order sorts the tab stops; place_window
   // creates the window and the controls' windows in it, stacked in layout
   // order; place_labels_before_fields moves each label that names a field to
-  // just before it, where screen readers look for a field's name (EReadError
-  // when the form has no control of that name).
+  // just before it, where screen readers look for a field's name.
   Layout read_layout();
   TextScale scale_font(const LayoutElement& form);
   void create_controls(const std::vector<LayoutControl>& layout_controls, TextScale scale,
@@ -122,6 +121,12 @@ class TForm : public TObject {
   UniqueFont font_;
   std::vector<std::unique_ptr<TControl>> controls_;  // layout order = creation order
   std::vector<TControl*> tab_order_;
+  // Each label that names a field, with that field: the label keeps clear of it.
+  struct NamedField {
+    HWND label;
+    HWND field;
+  };
+  std::vector<NamedField> named_fields_;
   SIZE extent_{};       // right and bottom edge of the controls, unscrolled
   POINT scroll_{};      // scroll bar positions
   bool updating_scroll_bars_ = false;

@@ -1,5 +1,6 @@
 #include "forms/layout_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <functional>
@@ -176,6 +177,9 @@ Layout parse_layout(std::string_view text) {
   LayoutElement* current = nullptr;
   const PropertyNames* allowed = nullptr;  // the current element's
   std::set<std::string> names;
+  // Where each FocusControl was given, by control; checked once every
+  // control is known, since a label may come before its field.
+  std::vector<std::pair<int, size_t>> focus_controls;
   int line_number = 0;
   while (!text.empty()) {
     ++line_number;
@@ -215,8 +219,17 @@ Layout parse_layout(std::string_view text) {
     if (allowed->count(key) == 0) fail(line_number, "property " + key + " does not exist for " + current->name);
     if (!current->properties.emplace(key, parse_value(rest, line_number)).second)
       fail(line_number, "property " + key + " given twice");
+    if (key == "FocusControl") focus_controls.emplace_back(line_number, layout.controls.size() - 1);
   }
   if (current == nullptr) raise(EReadError("Layout holds no form"));
+  for (const auto& [line, index] : focus_controls) {
+    const LayoutValue& value = layout.controls[index].properties.at("FocusControl");
+    const auto field = std::find_if(layout.controls.begin(), layout.controls.end(), [&](const LayoutControl& c) {
+      return value.kind == LayoutValue::Kind::kWord && c.name == value.word;
+    });
+    if (field == layout.controls.end() || field->kind != ControlKind::kEdit)
+      fail(line, "FocusControl of " + layout.controls[index].name + " names no field");
+  }
   return layout;
 }
 

@@ -60,8 +60,9 @@ struct Layout {
 // Parses layout text (UTF-8, a byte order mark allowed). Throws EReadError
 // "Layout line <n>: <what>" for a syntax error, a string that is not UTF-8,
 // an unknown control class or property, a property given twice, a name used
-// twice, a control before the form or a second form; "Layout holds no form"
-// when there is none.
+// twice, a control before the form, a second form or a FocusControl that
+// names no field (TEdit) of the layout; "Layout holds no form" when there is
+// none.
 Layout parse_layout(std::string_view text_utf8);
 
 }  // namespace forms

@@ -63,6 +63,17 @@ const Rejection kRejections[] = {
      "Layout line 3: property Caption does not exist for Edit1"},
     {"only a label names a field", "form Form1 TForm1\ncontrol Button1 TButton\n  FocusControl Edit1\n",
      "Layout line 3: property FocusControl does not exist for Button1"},
+    // A label names a field of the layout, before or after it, and nothing else.
+    {"label names no control", "form Form1 TForm1\ncontrol Label1 TLabel\n  FocusControl Edit1\n",
+     "Layout line 3: FocusControl of Label1 names no field"},
+    {"label names a button", "form Form1 TForm1\ncontrol Label1 TLabel\n  FocusControl Button1\n"
+     "control Button1 TButton\n", "Layout line 3: FocusControl of Label1 names no field"},
+    {"label names a label", "form Form1 TForm1\ncontrol Edit1 TEdit\ncontrol Label1 TLabel\n"
+     "  FocusControl Label1\n", "Layout line 4: FocusControl of Label1 names no field"},
+    {"label names the form", "form Form1 TForm1\ncontrol Label1 TLabel\n  FocusControl Form1\n",
+     "Layout line 3: FocusControl of Label1 names no field"},
+    {"field's name as a string", "form Form1 TForm1\ncontrol Edit1 TEdit\ncontrol Label1 TLabel\n"
+     "  FocusControl \"Edit1\"\n", "Layout line 4: FocusControl of Label1 names no field"},
     {"form has no click", "form Form1 TForm1\n  OnClick Button1Click\n",
      "Layout line 2: property OnClick does not exist for Form1"},
     {"button has no font", "form Form1 TForm1\ncontrol Button1 TButton\n  Font.Height -11\n",
