@@ -71,8 +71,8 @@ class VoltampTest(unittest.TestCase):
         self.assertEqual(app.wait_exit(), 0)
 
     def client_origin(self, app):
-        """Screen position of Form1's client area at the design metrics."""
-        return client_origin(app.controls(), AT_96_DPI)
+        """Screen position of Form1's client area."""
+        return tuple(app.form()["origin"])
 
     def press_ok(self, app, dialog, how):
         """Closes a dialog one of the ways it allows."""
@@ -121,17 +121,11 @@ class StartUp(VoltampTest):
         self.close(app)
 
 
-def client_origin(controls, expected):
-    """Screen position of Form1's client area (unscrolled), from Label1's place."""
-    return (controls["Label1"].rect[0] - expected["Label1"][0],
-            controls["Label1"].rect[1] - expected["Label1"][1])
-
-
 def check_layout(test, app, expected):
     """The window at its stored outer rectangle and every control where the
     table `expected` puts it in the client area."""
     controls = app.controls()
-    origin_x, origin_y = client_origin(controls, expected)
+    origin_x, origin_y = app.form()["origin"]
     test.assertEqual(app.form().rect, (211, 180, 274, 173))
     for name, rect in expected.items():
         with test.subTest(control=name):
@@ -451,6 +445,11 @@ class Accessibility(VoltampTest):
             click(*app.control("Button1").centre)
             wait_until(lambda: app.label5() == cp("2,5 А"), 5, "the result shown")
             wait_until(lambda: announced("2,5 А"), 5, "Label5's new name announced")
+            # Once per change, and the click changes Label5 twice (emptied,
+            # then the result): told twice would be read out twice.
+            time.sleep(0.5)
+            heard.extend(self.driver.call("events"))
+            self.assertEqual(len([e for e in heard if e["hwnd"] == label5.hwnd]), 2, heard)
             # A fault empties Label5 before the message shows: announced too.
             since = len(heard)
             app.enter_fields("abc", "4")
