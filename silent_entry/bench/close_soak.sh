@@ -77,8 +77,7 @@ for cycle in $(seq "$cycles"); do
   else
     key="$code, $(wc -c <"$work/stderr") bytes on stderr"
     outcome[$key]=$((${outcome[$key]:-0} + 1))
-    cp "$work/stderr" "$work/stderr.$cycle"
-    echo "cycle $cycle: $key: $(head -c 300 "$work/stderr")" >&2
+    echo "cycle $cycle: $key: $(cat "$work/stderr")" >&2
   fi
 done
 

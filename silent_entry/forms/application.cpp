@@ -60,9 +60,11 @@ void startup_message_handler(QtMsgType type, const QMessageLogContext& context,
 // moment (the window is already gone, so whoever ends the session may well
 // think the program is done), Xlib calls the fatal I/O error handler; Qt's
 // prints two messages and Xlib ends the process with exit code 1. Once the
-// application has terminated, that loss is expected, and with the window's
-// objects destroyed there is nothing left to do on any display: the process
-// ends at once with 0. Before that, Qt's handling stays.
+// application has been told to terminate, that loss is expected: its
+// windows are closed or closing and nothing is left to show on any display,
+// so the process ends at once with 0 (the memory that held a hidden text
+// goes with the process, which cannot be dumped). Before that, Qt's
+// handling stays.
 bool x_session_may_end = false;
 XIOErrorHandler qt_io_error_handler = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -31,6 +32,8 @@ SecretText::~SecretText() {
 }
 
 void SecretText::replace(std::size_t at, std::size_t removed, std::u16string_view inserted) noexcept {
+  // Past these the copies below would write beyond the mapping.
+  assert(at + removed <= size_ && size_ - removed + inserted.size() <= kCapacity);
   const std::size_t tail = size_ - at - removed;
   const std::size_t new_size = size_ - removed + inserted.size();
   std::memmove(units_ + at + inserted.size(), units_ + at + removed, tail * sizeof(char16_t));

@@ -478,8 +478,9 @@ void FormTest::edits_as_qt_no_echo_field() {
   QCOMPARE(actual.selection_length, expected.selection_length);
   QCOMPARE(actual.undo_available, expected.undo_available);
   QCOMPARE(actual.picture, expected.picture);
-  // Qt holds no more than the stand-in, unit for unit.
+  // Qt holds no more than the stand-in, unit for unit, and not the text.
   QCOMPARE(field.text().size(), expected.text.size());
+  if (!expected.text.isEmpty()) QVERIFY(field.text() != expected.text);
 }
 
 void FormTest::undo_never_brings_back_a_cleared_text_data() {

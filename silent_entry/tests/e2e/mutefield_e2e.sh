@@ -180,6 +180,10 @@ if wid=$(window_of "$app_pid" Form1); then
   # This shell started the Xvfb that the program kills: its "Killed" notice
   # is ours, not the program's.
   finish 2>/dev/null
+  # Unless the server really went, the check below would prove nothing.
+  xvfb_state=$(ps -o stat= -p "$X_SESSION_XVFB_PID" 2>/dev/null || true)
+  [[ -z $xvfb_state || $xvfb_state == Z* ]] && pass "the X server went while the program ended" ||
+    fail "the X server outlived the program: the preload did not end it"
   [[ $code == 0 && ! -s $work/stderr ]] && pass "the X server gone while the program ends: code 0, nothing on stderr" ||
     fail "the X server gone while the program ends: code $code, stderr: $(cat "$work/stderr")"
 else

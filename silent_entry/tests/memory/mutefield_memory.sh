@@ -55,6 +55,28 @@ counts() {
 # Lets the program handle what was typed; the search does not wait for it.
 settle() { sleep 0.4; }
 
+# measure STEP: the counts after STEP. For Mutefield, whose outcome each
+# checked step knows, it waits for that outcome up to 5 s, as a loaded
+# machine may not have handled the keys yet: a true failure only takes
+# longer to show. The bare program's counts are shown, not checked.
+measure() {
+  local want="" got
+  if [[ $name == mutefield ]] && ((!report_only)); then
+    case $1 in
+      typed) want="0/1/0 1 0" ;;
+      ctrl+a,backspace | undo,redo | backspaces | paste,ctrl+a,backspace) want="0/0/0 0 0" ;;
+    esac
+  fi
+  settle
+  got=$(counts "$app_pid")
+  for _ in $(seq 24); do
+    [[ -z $want || $got == "$want" ]] && break
+    sleep 0.2
+    got=$(counts "$app_pid")
+  done
+  echo "$1 $got"
+}
+
 # search_program PROGRAM NAME: types and clears in every way, and leaves one
 # line per step in $work/NAME.
 search_program() {
@@ -64,16 +86,16 @@ search_program() {
   wid=$(x_session_window "$app_pid" Form1) || { fail "$name showed no window"; return; }
   xdotool windowfocus --sync "$wid"
   {
-    xdotool type --delay 15 "$text"; settle
-    echo "typed $(counts "$app_pid")"
-    xdotool key ctrl+a BackSpace; settle
-    echo "ctrl+a,backspace $(counts "$app_pid")"
-    xdotool key ctrl+z ctrl+shift+z ctrl+y alt+BackSpace; settle
-    echo "undo,redo $(counts "$app_pid")"
+    xdotool type --delay 15 "$text"
+    measure typed
+    xdotool key ctrl+a BackSpace
+    measure ctrl+a,backspace
+    xdotool key ctrl+z ctrl+shift+z ctrl+y alt+BackSpace
+    measure undo,redo
     xdotool type --delay 15 "$text"
     # The field's own "Edit1" went with Ctrl+A; these are the typed ones.
-    xdotool key --delay 5 --repeat ${#text} BackSpace; settle
-    echo "backspaces $(counts "$app_pid")"
+    xdotool key --delay 5 --repeat ${#text} BackSpace
+    measure backspaces
     # Pasted rather than typed: the text comes whole, in buffers of Qt's.
     printf %s "$text" | xclip -quiet -selection clipboard 2>/dev/null &
     clip_pid=$!
@@ -83,9 +105,9 @@ search_program() {
     kill "$clip_pid" 2>/dev/null || true
     wait "$clip_pid" 2>/dev/null || true
     clip_pid=""
-    echo "pasted $(counts "$app_pid")"
-    xdotool key ctrl+a BackSpace; settle
-    echo "paste,ctrl+a,backspace $(counts "$app_pid")"
+    measure pasted
+    xdotool key ctrl+a BackSpace
+    measure paste,ctrl+a,backspace
     xdotool type --delay 15 "$text"; settle
     # At the end of the process, with the text still in the field.
     "$memory_search" --at-exit "$app_pid" "$text" >"$work/at_exit" &
@@ -102,6 +124,23 @@ search_program() {
   app_pid=""
   echo "exit $code" >>"$work/$name"
 }
+
+# The search must be able to find each thing the checks below count, or
+# their zeros would prove nothing: a process of our own holds the text in
+# each encoding and as a table of one character per 8 bytes.
+python3 -c 'import sys, time
+t = sys.stdin.readline().strip()
+held = [t.encode("utf-16-le"), t.encode("utf-32-le"), b"".join(c.encode() + bytes(7) for c in t)]
+print("ready", flush=True)
+time.sleep(60)' <<<"$text" >"$work/planted" &
+app_pid=$!
+for _ in $(seq 100); do grep -q ready "$work/planted" && break; sleep 0.05; done
+planted=$(counts "$app_pid")
+kill "$app_pid" 2>/dev/null || true
+wait "$app_pid" 2>/dev/null || true
+app_pid=""
+check "the search finds every encoding, fragments and a table in a process that holds them" \
+  "$(awk -F'[/ ]' '{print ($1 && $2 && $3 && $4 && $5) ? "all found" : $0}' <<<"$planted")" "all found"
 
 search_program "$mutefield" mutefield
 search_program "$bare" bare
