@@ -109,6 +109,13 @@ constexpr Stored kStored[] = {
     {"99204514931e54", ParseStatus::ok, 0x4D6E24E3E0E8F9E4},
     {"1e32", ParseStatus::ok, 0x4693B8B5B5056E17},
     {"3e-31", ParseStatus::ok, 0x399856C1984E1CBF},
+    // A tie at 64 bits, to even, that then is a tie at 53 bits: one correct
+    // rounding, or the first tie rounded away from zero, would end in 63.
+    {"14201e22", ParseStatus::ok, 0x455D5DF261A59D62},
+    // The ends of the doubles the integer store makes itself: rounding up
+    // into the top binade's exponent, and the least normal double.
+    {"8,9884656743115795e307", ParseStatus::ok, 0x7FE0000000000000},
+    {"2,2250738585072014e-308", ParseStatus::ok, 0x0010000000000000},
     // The largest double, then the store's fault; subnormal and zero.
     {"1,7976931348623157e308", ParseStatus::ok, 0x7FEFFFFFFFFFFFFF},
     {"1,7976931348623159e308", ParseStatus::overflow, 0},
