@@ -27,7 +27,7 @@ def main():
     stamp = time.gmtime(max(args.mtime, 315532800))[:6]
     partial = args.output + ".partial"
     try:
-        with zipfile.ZipFile(partial, "w", compression=zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+        with zipfile.ZipFile(partial, "w") as archive:
             for argument in args.files:
                 path, _, name = argument.partition("=")
                 entry = zipfile.ZipInfo(name or os.path.basename(path), date_time=stamp)
@@ -35,7 +35,7 @@ def main():
                 entry.create_system = 0  # MS-DOS: no Unix owner or mode bits
                 entry.external_attr = 0x20  # the archive attribute, as Windows sets it
                 with open(path, "rb") as source:
-                    archive.writestr(entry, source.read())
+                    archive.writestr(entry, source.read(), compresslevel=9)
         os.replace(partial, args.output)
     except BaseException:
         if os.path.exists(partial):
