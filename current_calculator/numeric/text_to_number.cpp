@@ -272,10 +272,10 @@ ExtendedBits extended_bits(Normal x, bool negative) noexcept {
   return {value, ParseStatus::ok};
 }
 
-// Whether a valid form takes the integer path: at most 19 digits and
-// |k| ≤ kIntegerPathLargestK.
+// A valid form of at most 19 digits with |k| ≤ kIntegerPathLargestK.
 bool on_integer_path(const Form& form, std::int64_t k) noexcept {
-  return form.digits <= kExactDigits && k >= -kIntegerPathLargestK && k <= kIntegerPathLargestK;
+  return form.valid && form.digits <= kExactDigits && k >= -kIntegerPathLargestK &&
+         k <= kIntegerPathLargestK;
 }
 #endif
 
@@ -324,7 +324,6 @@ ParseResult parse_extended(std::string_view text, char decimal_separator) noexce
 StoredParseResult parse_and_store(std::string_view text, char decimal_separator) noexcept {
 #if defined(__SIZEOF_INT128__)
   const Form form = scan(text, decimal_separator);
-  if (!form.valid) return {0.0, ParseStatus::invalid};
   const std::int64_t k = form.exponent - form.fraction_digits;
   if (on_integer_path(form, k)) return store_exactly(scale_exactly(form, k), form.negative);
 #endif
