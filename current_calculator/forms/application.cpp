@@ -31,13 +31,6 @@ std::string title_from_module(HINSTANCE instance) {
   return name;
 }
 
-std::string hex_address(std::uintptr_t value) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text(sizeof(void*) * 2, '0');
-  for (size_t i = text.size(); i-- > 0; value >>= 4) text[i] = kDigits[value & 0xF];
-  return text;
-}
-
 }  // namespace
 
 TApplication::TApplication(HINSTANCE instance, int screen_pixels_per_inch)
@@ -264,10 +257,7 @@ int ReportStartUpError(std::exception_ptr error) noexcept {
     const std::uintptr_t relative =
         address == nullptr ? 0 : reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(module);
 
-    std::string text = "Exception " + facts.class_name + " in module " + file + " at " + hex_address(relative) +
-                       ".\r\n" + facts.message;
-    if (!facts.message.empty() && facts.message.back() != '.') text += '.';
-    text += "\r\n";
+    const std::string text = last_resort_text(facts, file, relative);
     ::MessageBoxA(nullptr, text.c_str(), "Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
   } catch (...) {
     // Nothing more can be shown; the exit code still tells.

@@ -30,4 +30,13 @@ ErrorFacts error_facts(const std::exception_ptr& error) {
   }
 }
 
+std::string last_resort_text(const ErrorFacts& facts, const std::string& module_file, std::uintptr_t offset) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string address(sizeof(void*) * 2, '0');
+  for (size_t i = address.size(); i-- > 0; offset >>= 4) address[i] = kDigits[offset & 0xF];
+  const bool needs_stop = !facts.message.empty() && facts.message.back() != '.';
+  return "Exception " + facts.class_name + " in module " + module_file + " at " + address + ".\r\n" +
+         facts.message + (needs_stop ? "." : "") + "\r\n";
+}
+
 }  // namespace forms

@@ -4,6 +4,7 @@
 // read of an error. Free of windows.h: the layout reader, which raises them,
 // is also built and tested natively.
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -76,5 +77,12 @@ struct ErrorFacts {
 // "Exception" with its what() or no message. Requires a non-null pointer. No
 // throw beyond std::bad_alloc.
 ErrorFacts error_facts(const std::exception_ptr& error);
+
+// The last-resort report of an error that ended the start-up:
+// "Exception <class> in module <file> at <offset>.\r\n<message>.\r\n", the
+// offset (of the raise within its module) in as many hexadecimal digits as
+// an address has, and the full stop after the message only when it has
+// none and is not empty.
+std::string last_resort_text(const ErrorFacts& facts, const std::string& module_file, std::uintptr_t offset);
 
 }  // namespace forms

@@ -32,6 +32,33 @@ TEST(ErrorFacts, ClassNameAndMessageOfEveryKind) {
   EXPECT_EQ(facts_text(std::make_exception_ptr(42)), "Exception|");
 }
 
+struct LastResort {
+  const char* corner;
+  forms::ErrorFacts facts;
+  std::uintptr_t offset;
+  const char* text_64;  // with 64-bit addresses
+  const char* text_32;
+};
+
+const LastResort kLastResort[] = {
+    {"full stop added", {"EReadError", "Layout holds no form", nullptr}, 0x1A2B,
+     "Exception EReadError in module Voltamp.exe at 0000000000001A2B.\r\nLayout holds no form.\r\n",
+     "Exception EReadError in module Voltamp.exe at 00001A2B.\r\nLayout holds no form.\r\n"},
+    {"full stop kept", {"EOSError", "System Error.  Code: 5.", nullptr}, 0,
+     "Exception EOSError in module Voltamp.exe at 0000000000000000.\r\nSystem Error.  Code: 5.\r\n",
+     "Exception EOSError in module Voltamp.exe at 00000000.\r\nSystem Error.  Code: 5.\r\n"},
+    {"no message", {"Exception", "", nullptr}, 0xFEDCBA98,
+     "Exception Exception in module Voltamp.exe at 00000000FEDCBA98.\r\n\r\n",
+     "Exception Exception in module Voltamp.exe at FEDCBA98.\r\n\r\n"},
+};
+
+TEST(ErrorFacts, LastResortText) {
+  for (const LastResort& c : kLastResort) {
+    SCOPED_TRACE(c.corner);
+    EXPECT_EQ(forms::last_resort_text(c.facts, "Voltamp.exe", c.offset), sizeof(void*) == 8 ? c.text_64 : c.text_32);
+  }
+}
+
 __attribute__((noinline)) void raise_read_error() { forms::raise(forms::EReadError("Layout holds no form")); }
 
 TEST(ErrorFacts, RaisedAtIsTheLastRaise) {
