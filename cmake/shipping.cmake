@@ -29,6 +29,11 @@ if(WIN32)
   # The linker would stamp the PE header with the time of the link; the
   # strip below dates it at the commit instead.
   add_link_options(-Wl,--no-insert-timestamp)
+  # Each function and datum in a section of its own, and the sections nothing
+  # refers to dropped at the link: the programs are linked statically, with
+  # much of the run-time libraries (and of Qt) that they never call.
+  add_compile_options(-ffunction-sections -fdata-sections)
+  add_link_options(-Wl,--gc-sections)
 else()
   # What Debian's own packages are built with (dpkg-buildflags), so the
   # package meets the distribution's hardening checks.

@@ -6,6 +6,7 @@ libwinpthread) starts only where that DLL happens to lie beside it.
 
     pe_imports.py PROGRAM.exe
     pe_imports.py --zip ARCHIVE.zip NAME      the program inside an archive
+    pe_imports.py --windows 10 PROGRAM.exe    a program for Windows 10 and later
 
 Prints the imported DLLs, one per line."""
 import argparse
@@ -19,6 +20,15 @@ SYSTEM_DLLS = {
     "kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "advapi32.dll",
     "comctl32.dll", "comdlg32.dll", "shell32.dll", "ole32.dll", "oleaut32.dll",
     "oleacc.dll", "ws2_32.dll", "version.dll", "ntdll.dll", "imm32.dll",
+    "shlwapi.dll", "uxtheme.dll", "dwmapi.dll", "winmm.dll", "userenv.dll",
+    "netapi32.dll", "wtsapi32.dll", "authz.dll", "d3d9.dll", "d3d11.dll",
+    "dxgi.dll",
+}
+# And those that Windows has since 10, the oldest a program may ask for with
+# --windows 10 (Qt 6's programs: shcore since 8.1, the API sets since 8).
+SYSTEM_DLLS_SINCE_10 = SYSTEM_DLLS | {
+    "shcore.dll", "api-ms-win-core-winrt-l1-1-0.dll", "api-ms-win-core-winrt-string-l1-1-0.dll",
+    "api-ms-win-core-synch-l1-2-0.dll",
 }
 
 
@@ -75,6 +85,8 @@ def imported_dlls(image):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--zip", help="read the program from this archive")
+    parser.add_argument("--windows", choices=("7", "10"), default="7",
+                        help="the oldest Windows the program runs on (default 7)")
     parser.add_argument("program")
     args = parser.parse_args()
     if args.zip:
@@ -90,7 +102,8 @@ def main():
         return 1
     for name in dlls:
         print(name)
-    foreign = [name for name in dlls if name.lower() not in SYSTEM_DLLS]
+    system = SYSTEM_DLLS_SINCE_10 if args.windows == "10" else SYSTEM_DLLS
+    foreign = [name for name in dlls if name.lower() not in system]
     if foreign:
         print(f"{args.program} imports DLLs that Windows does not have: {', '.join(foreign)}", file=sys.stderr)
         return 1

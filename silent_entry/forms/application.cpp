@@ -2,13 +2,11 @@
 
 #include "errors.h"
 #include "process_guard.h"
+#include "session_end.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
-#include <QtGui/qguiapplication_platform.h>
-
-#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,29 +53,6 @@ void startup_message_handler(QtMsgType type, const QMessageLogContext& context,
   }
 }
 
-// After a close the program still ends its X connection: Qt's last act is
-// XCloseDisplay, a round trip to the server. If the X session ends in that
-// moment (the window is already gone, so whoever ends the session may well
-// think the program is done), Xlib calls the fatal I/O error handler; Qt's
-// prints two messages and Xlib ends the process with exit code 1. Once the
-// application has been told to terminate, that loss is expected: its
-// windows are closed or closing and nothing is left to show on any display,
-// so the process ends at once with 0 (the memory that held a hidden text
-// goes with the process, which cannot be dumped). Before that, Qt's
-// handling stays.
-bool x_session_may_end = false;
-XIOErrorHandler qt_io_error_handler = nullptr;
-
-int on_x_io_error(Display* display) {
-  if (x_session_may_end) std::_Exit(0);
-  return qt_io_error_handler != nullptr ? qt_io_error_handler(display) : 0;
-}
-
-void guard_x_session_end() {
-  if (qGuiApp->nativeInterface<QNativeInterface::QX11Application>() == nullptr) return;
-  qt_io_error_handler = XSetIOErrorHandler(&on_x_io_error);
-}
-
 class StartupMessageGuard {
  public:
   StartupMessageGuard() { handler_before_startup = qInstallMessageHandler(&startup_message_handler); }
@@ -94,7 +69,7 @@ TApplication::TApplication(int& argc, char** argv) {
   qt_ = std::make_unique<QtApplication>(*this, argc, argv);
   QCoreApplication::setApplicationVersion(
       QString::fromUtf8(program_version.data(), static_cast<qsizetype>(program_version.size())));
-  guard_x_session_end();
+  guard_session_end();
 }
 
 TApplication::~TApplication() {
@@ -132,7 +107,7 @@ void TApplication::Run() {
 void TApplication::Terminate() {
   if (terminated_) return;
   terminated_ = true;
-  x_session_may_end = true;
+  allow_session_end();
   QCoreApplication::exit(0);
 }
 

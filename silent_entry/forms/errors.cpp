@@ -1,16 +1,9 @@
 #include "errors.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QString>
-
 #include <cxxabi.h>
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <limits.h>
 #include <memory>
 #include <typeinfo>
 
@@ -23,36 +16,6 @@ std::string demangle(const char* mangled) {
   std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
                                               std::free);
   return status == 0 && name ? std::string(name.get()) : std::string(mangled);
-}
-
-std::string file_name_of(std::string_view path) {
-  const auto slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-std::string program_file_name() {
-  char path[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  return n > 0 ? file_name_of(std::string_view(path, static_cast<std::size_t>(n))) : std::string();
-}
-
-// This layer is linked into the program, so its base is the program's.
-const void* own_module_base() {
-  Dl_info self{};
-  return ::dladdr(reinterpret_cast<const void*>(&program_file_name), &self) != 0 ? self.dli_fbase
-                                                                                : nullptr;
-}
-
-// A box nobody can see would wait forever, so the offscreen and minimal
-// platforms count as "no display".
-bool display_available() {
-  // While the application object is still being built (Qt failing to reach
-  // the display, say) there is no box to show either.
-  if (QCoreApplication::startingUp() ||
-      qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
-    return false;
-  const QString platform = QGuiApplication::platformName();
-  return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
 }  // namespace
@@ -92,20 +55,6 @@ std::string with_loop_full_stop(std::string message) {
   return message;
 }
 
-ModulePlace module_place(const void* address) {
-  Dl_info info{};
-  if (address != nullptr && ::dladdr(address, &info) != 0 && info.dli_fname != nullptr &&
-      info.dli_fbase != nullptr) {
-    // glibc names the main program by argv[0], which a link or a wrapper may
-    // have changed; /proc/self/exe names the file itself.
-    std::string name = file_name_of(info.dli_fname);
-    if (name.empty() || info.dli_fbase == own_module_base()) name = program_file_name();
-    return {name, reinterpret_cast<std::uintptr_t>(address) -
-                      reinterpret_cast<std::uintptr_t>(info.dli_fbase)};
-  }
-  return {program_file_name(), 0};
-}
-
 std::string last_resort_text(const ErrorFacts& facts) {
   const ModulePlace place = module_place(facts.raised_at);
   char address[2 * sizeof(void*) + 1];
@@ -121,15 +70,7 @@ int report_last_resort(const std::exception_ptr& error) noexcept {
     const std::string text = last_resort_text(error_facts(error));
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
-    if (display_available()) {
-      // Qt breaks lines at '\n'; a '\r' would show as a stray glyph.
-      QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-      shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-      QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), shown.trimmed(),
-                      QMessageBox::Ok);
-      box.setWindowModality(Qt::ApplicationModal);
-      box.exec();
-    }
+    show_last_resort_box(text);
   } catch (...) {
     static const char kFallback[] = "Exception in start-up; no memory to report it\r\n";
     std::fwrite(kFallback, 1, sizeof kFallback - 1, stderr);

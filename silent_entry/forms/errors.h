@@ -1,6 +1,8 @@
 #pragma once
 // The error kinds of the form layer and the last-resort report for errors
 // that leave start-up. Qt-free, so the program's own code may include it.
+// What differs by platform, the module an address lies in and the box, is
+// in errors_linux.cpp and errors_windows.cpp.
 
 #include <cstdint>
 #include <exception>
@@ -89,9 +91,15 @@ struct ModulePlace {
 };
 ModulePlace module_place(const void* address);
 
-// Reports an error that left start-up: always on standard error, and in an
-// "Application Error" box when a Qt application is up on a real display.
-// Returns the exit code for it, 1. No throw.
+// Shows text in the "Application Error" box with the error icon and waits
+// until it is closed. Windows: the system's task-modal message box. Linux,
+// which has no system box: Qt's, modal, and only when a Qt application is
+// up on a real display (a box nobody can see would wait forever).
+void show_last_resort_box(const std::string& text);
+
+// Reports an error that left start-up: always on standard error (where the
+// process has one), and in the "Application Error" box. Returns the exit code
+// for it, 1. No throw.
 int report_last_resort(const std::exception_ptr& error) noexcept;
 
 }  // namespace forms

@@ -2,22 +2,40 @@
 // What the process does so that a text typed into it stays inside it and is
 // gone once released. Internal to the layer.
 //
-// - The process is not dumpable: no core file is written, and other processes
-//   of the same user can neither attach to it nor read its memory
-//   (/proc/PID/mem belongs to root).
-// - Every block of heap memory is wiped when it is freed or moved by realloc,
-//   so a text that was in one (a key event's text, a pasted text, a string
-//   made of the field's text) is gone, not just unreferenced. glibc's
-//   M_PERTURB is no substitute: blocks kept in its per-thread cache are not
-//   overwritten. In a build with AddressSanitizer, its own allocator does the
-//   same on its option free_fill_byte.
+// - Other processes are kept out of its memory. Linux: the process is not
+//   dumpable, so other processes of the same user can neither attach to it
+//   nor read its memory (/proc/PID/mem belongs to root). Windows: the
+//   process's access list grants the system everything and every other
+//   process, the owner's included, only to wait for it, ask its name and
+//   state, read the access list and end it: no reading or writing of its
+//   memory, no threads started in it, no handles taken out of it. The
+//   owner's implicit right to change the list is taken away with it, so the
+//   user's own programs cannot give themselves more; an administrator with
+//   the debug privilege still can, as on any Windows process.
+// - No crash dump holds the text. Linux: not dumpable means no core file.
+//   Windows: a crash ends the process on the spot, before Windows Error
+//   Reporting could write a dump, and the hidden text's memory is excluded
+//   from the reports Windows makes on its own, such as of a hung window
+//   (secret_text.h).
+// - Every block the program, Qt and the C++ run-time free is wiped first, and
+//   so is every block realloc leaves, so a text that was in one (a key
+//   event's text, a pasted text, a string made of the field's text) is gone,
+//   not just unreferenced. Linux: free and realloc are replaced for the
+//   whole process; glibc's M_PERTURB is no substitute, blocks kept in its
+//   per-thread cache are not overwritten; with AddressSanitizer its own
+//   allocator does the same on its option free_fill_byte. Windows: the whole
+//   program is linked statically, so every call of the C run-time's free and
+//   realloc, and of the system's heap, global and local memory frees, goes
+//   through the program's one import table; guard_process points those
+//   entries at wiping versions. Left outside: memory that system libraries
+//   free themselves (a clipboard transfer's buffer released by OLE, say) and
+//   the C run-time's frees inside its own functions.
 // The memory the field's text lives in is SecretText's (secret_text.h).
 
 namespace forms {
 
-// Makes the process not dumpable. Refusals are not errors: the program goes
-// on. The heap wiping needs no call; it is part of every program linked
-// with this file, which guard_process brings in.
+// Applies the above. Call once, first thing, before anything is typed.
+// Refusals are not errors: the program goes on without what was refused.
 void guard_process() noexcept;
 
 }  // namespace forms

@@ -2,24 +2,30 @@
 // SecretText: UTF-16 text kept where ordinary strings are not. Internal to
 // the layer.
 //
-// Its one mapping of memory is made for the longest text Qt's line edit
-// takes, so it never grows and never leaves an older copy behind; it is left
-// out of core dumps and of children made by fork, and locked out of swap when
-// the system allows (a refusal, such as a low RLIMIT_MEMLOCK, only means it is
-// not locked). Units that leave the text are wiped at once; the rest when the
-// object is destroyed.
+// Its one block of memory is made for the longest text Qt's line edit takes,
+// so it never grows and never leaves an older copy behind. The block is a
+// mapping of its own, committed at once, and locked out of swap when the
+// system allows (a refusal, such as a low RLIMIT_MEMLOCK or a small working
+// set, only means it is not locked). It is left out of crash reports: core
+// dumps on Linux, Windows Error Reporting's dumps on Windows; and out of
+// children made by fork. Units that leave the text are wiped at once; the
+// rest when the object is destroyed.
 
 #include <cstddef>
 #include <string_view>
 
 namespace forms {
 
+// Overwrites size bytes at bytes with zeros, in a way the compiler may not
+// leave out because the memory is not read again.
+void secure_wipe(void* bytes, std::size_t size) noexcept;
+
 class SecretText {
  public:
   // The default maximum length of QLineEdit, in UTF-16 units.
   static constexpr std::size_t kCapacity = 32767;
 
-  // Maps the memory. Throws std::bad_alloc when the system has none.
+  // Makes the memory. Throws std::bad_alloc when the system has none.
   SecretText();
   SecretText(const SecretText&) = delete;
   SecretText& operator=(const SecretText&) = delete;

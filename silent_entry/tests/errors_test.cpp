@@ -3,33 +3,27 @@
 
 #include "app/main_form.h"
 #include "forms/errors.h"
+#include "own_process.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdint>
-
-#include <dlfcn.h>
-
 #include <stdexcept>
+
+// This program's file, as the reports name it.
+#ifdef _WIN32
+#define PROGRAM_FILE "mutefield_errors_test.exe"
+#else
+#define PROGRAM_FILE "mutefield_errors_test"
+#endif
 
 namespace {
 
 forms::TApplication* application = nullptr;
-
-// The start of this test program in memory.
-const char* module_base() {
-  Dl_info info{};
-  return ::dladdr(reinterpret_cast<const void*>(&module_base), &info) != 0
-             ? static_cast<const char*>(info.dli_fbase)
-             : nullptr;
-}
 
 // Accepts the next modal box and records what it said.
 struct BoxWatcher {
@@ -82,32 +76,32 @@ void ErrorsTest::last_resort_text_data() {
   QTest::addColumn<QString>("text");
   QTest::newRow("adds a full stop")
       << "Resource TForm1 not found" << quintptr{0}
-      << "Exception EResNotFound in module mutefield_errors_test at 0000000000000000.\r\n"
+      << "Exception EResNotFound in module " PROGRAM_FILE " at 0000000000000000.\r\n"
          "Resource TForm1 not found.\r\n";
   QTest::newRow("keeps one") << "Done." << quintptr{0}
-                             << "Exception EResNotFound in module mutefield_errors_test at 0000000000000000.\r\n"
+                             << "Exception EResNotFound in module " PROGRAM_FILE " at 0000000000000000.\r\n"
                                 "Done.\r\n";
   QTest::newRow("empty stays empty")
-      << "" << quintptr{0} << "Exception EResNotFound in module mutefield_errors_test at 0000000000000000.\r\n\r\n";
+      << "" << quintptr{0} << "Exception EResNotFound in module " PROGRAM_FILE " at 0000000000000000.\r\n\r\n";
   // Unlike the loop's rule, anything but a full stop gets one.
   QTest::newRow("after a comma") << "a," << quintptr{0}
-                                 << "Exception EResNotFound in module mutefield_errors_test at 0000000000000000.\r\n"
+                                 << "Exception EResNotFound in module " PROGRAM_FILE " at 0000000000000000.\r\n"
                                     "a,.\r\n";
   QTest::newRow("after a space") << "a " << quintptr{0}
-                                 << "Exception EResNotFound in module mutefield_errors_test at 0000000000000000.\r\n"
+                                 << "Exception EResNotFound in module " PROGRAM_FILE " at 0000000000000000.\r\n"
                                     "a .\r\n";
   // Upper-case hex, zero-padded to the pointer's 16 digits.
   QTest::newRow("address in the module")
       << "x" << quintptr{0x1A2B}
-      << "Exception EResNotFound in module mutefield_errors_test at 0000000000001A2B.\r\nx.\r\n";
+      << "Exception EResNotFound in module " PROGRAM_FILE " at 0000000000001A2B.\r\nx.\r\n";
 }
 
 void ErrorsTest::last_resort_text() {
   QFETCH(QString, message);
   QFETCH(quintptr, offset);
   QFETCH(QString, text);
-  QVERIFY(module_base() != nullptr);
-  const void* raised_at = offset == 0 ? nullptr : module_base() + offset;
+  QVERIFY(tests::own_module_base() != nullptr);
+  const void* raised_at = offset == 0 ? nullptr : tests::own_module_base() + offset;
   const forms::ErrorFacts facts{"EResNotFound", message.toStdString(), raised_at};
   QCOMPARE(QString::fromStdString(forms::last_resort_text(facts)), text);
 }
@@ -123,26 +117,10 @@ void ErrorsTest::last_resort_address_is_module_relative() {
   }
   QVERIFY(raised_at != nullptr);
   const forms::ModulePlace place = forms::module_place(raised_at);
-  QCOMPARE(place.module_name, std::string("mutefield_errors_test"));
-  // The program is mapped from its file; its lowest mapping is the module's
-  // start, and the raising code lies in an executable mapping of it.
-  const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-  QFile maps(QStringLiteral("/proc/self/maps"));
-  QVERIFY(maps.open(QIODevice::ReadOnly | QIODevice::Text));
-  std::uintptr_t module_start = UINTPTR_MAX;
-  bool in_code = false;
-  const auto at = reinterpret_cast<std::uintptr_t>(raised_at);
-  for (const QByteArray& line : maps.readAll().split('\n')) {
-    const QList<QByteArray> fields = line.simplified().split(' ');
-    if (fields.size() < 6 || QString::fromLocal8Bit(fields[5]) != exe) continue;
-    const QList<QByteArray> range = fields[0].split('-');
-    const auto start = static_cast<std::uintptr_t>(range[0].toULongLong(nullptr, 16));
-    const auto end = static_cast<std::uintptr_t>(range[1].toULongLong(nullptr, 16));
-    module_start = std::min(module_start, start);
-    if (fields[1].contains('x') && start <= at && at < end) in_code = true;
-  }
-  QVERIFY(in_code);
-  QCOMPARE(place.offset, at - module_start);
+  QCOMPARE(place.module_name, std::string(PROGRAM_FILE));
+  QVERIFY(tests::in_own_code(raised_at));
+  QCOMPARE(place.offset, reinterpret_cast<std::uintptr_t>(raised_at) -
+                             reinterpret_cast<std::uintptr_t>(tests::own_module_base()));
 }
 
 void ErrorsTest::loop_full_stop_data() {

@@ -1,23 +1,18 @@
 // The heap wiping of forms/process_guard: a block that is freed, or left by
 // realloc, keeps nothing of what it held. The test searches its own memory
-// through /proc/self/mem, as another process would. The pattern it looks for
-// is written only into the block under test; elsewhere the test keeps it
-// masked, and it reads memory into a mapping of its own, which it skips.
+// as another process would (own_process.h). The pattern it looks for is
+// written only into the block under test; elsewhere the test keeps it
+// masked.
 
 #include "forms/process_guard.h"
+#include "own_process.h"
 
 #include <QByteArray>
 #include <QTest>
 
-#include <sys/mman.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <random>
 
@@ -33,6 +28,7 @@ class Pattern {
     for (unsigned char& b : masked_) b = static_cast<unsigned char>(random()) ^ kMask;
   }
   unsigned char at(std::size_t k) const { return masked_[k] ^ kMask; }
+  const unsigned char* masked() const { return masked_.data(); }
   void write(void* block) const {
     for (std::size_t k = 0; k < kLength; ++k) static_cast<unsigned char*>(block)[k] = at(k);
   }
@@ -41,69 +37,8 @@ class Pattern {
   std::array<unsigned char, kLength> masked_{};
 };
 
-// Places in the process's writable memory that hold the pattern. It takes
-// no heap memory itself, which would reuse the freed blocks under test.
 int copies_in_memory(const Pattern& pattern) {
-  constexpr std::size_t kChunk = std::size_t{1} << 20;
-  constexpr std::size_t kMapsSize = std::size_t{1} << 18;
-  constexpr std::size_t kResidency = std::size_t{1} << 20;  // pages: regions up to 4 GiB
-  const std::size_t size = kChunk + kMapsSize + kResidency;
-  void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return -1;
-  auto* buffer = static_cast<unsigned char*>(mapped);
-  char* maps = static_cast<char*>(mapped) + kChunk;
-  auto* residency = static_cast<unsigned char*>(mapped) + kChunk + kMapsSize;
-  const int maps_file = open("/proc/self/maps", O_RDONLY);
-  std::size_t maps_length = 0;
-  for (ssize_t n; (n = read(maps_file, maps + maps_length, kMapsSize - 1 - maps_length)) > 0;)
-    maps_length += static_cast<std::size_t>(n);
-  close(maps_file);
-  maps[maps_length] = '\0';
-
-  const int mem = open("/proc/self/mem", O_RDONLY);
-  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  int copies = 0;
-  const auto search = [&](std::uintptr_t from, std::uintptr_t to) {
-    // Chunks overlap by a pattern's length less one, so none is cut in two.
-    for (std::uintptr_t at = from; at < to; at += kChunk - (kLength - 1)) {
-      const ssize_t n = pread(mem, buffer, std::min<std::uintptr_t>(kChunk, to - at), static_cast<off_t>(at));
-      for (ssize_t i = 0; i + static_cast<ssize_t>(kLength) <= n; ++i) {
-        std::size_t k = 0;
-        while (k < kLength && buffer[i + static_cast<ssize_t>(k)] == pattern.at(k)) ++k;
-        if (k == kLength) ++copies;
-      }
-      if (at + kChunk >= to) break;
-    }
-  };
-  for (char* line = maps; *line != '\0';) {
-    char* next = std::strchr(line, '\n');
-    next = next != nullptr ? next + 1 : line + std::strlen(line);
-    char* rest = nullptr;
-    const std::uintptr_t start = std::strtoull(line, &rest, 16);
-    const std::uintptr_t end = std::strtoull(rest + 1, &rest, 16);
-    const bool writable = rest[1] == 'r' && rest[2] == 'w';
-    line = next;
-    if (!writable || start == reinterpret_cast<std::uintptr_t>(mapped) || (end - start) / page > kResidency)
-      continue;
-    // Only the pages in memory: the others hold nothing, and a sanitizer's
-    // large regions would take long to read whole.
-    if (mincore(reinterpret_cast<void*>(start), end - start, residency) != 0) {
-      search(start, end);
-      continue;
-    }
-    std::uintptr_t run = 0;
-    bool in_run = false;
-    for (std::uintptr_t k = 0; k <= (end - start) / page; ++k) {
-      const bool resident = k < (end - start) / page && (residency[k] & 1) != 0;
-      if (resident && !in_run) run = start + k * page;
-      if (!resident && in_run) search(run, start + k * page);
-      in_run = resident;
-    }
-  }
-  close(mem);
-  explicit_bzero(buffer, kChunk);
-  munmap(mapped, size);
-  return copies;
+  return tests::copies_in_own_memory(pattern.masked(), kLength, kMask);
 }
 
 // Keeps the compiler from dropping a block it sees written and freed unread.
@@ -142,7 +77,7 @@ void HeapWipeTest::freed_blocks_keep_nothing_data() {
       return nullptr;
     });
   };
-  QTest::newRow("small block (glibc's per-thread cache)") << freed(40) << 0;
+  QTest::newRow("small block (kept in the allocator's cache)") << freed(40) << 0;
   QTest::newRow("medium block") << freed(3000) << 0;
   QTest::newRow("large block (a mapping of its own)") << freed(1 << 20) << 0;
   QTest::newRow("delete[]") << Scenario([](const Pattern& p) -> void* {

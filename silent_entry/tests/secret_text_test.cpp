@@ -1,10 +1,9 @@
 // SecretText: edits keep the text and wipe what leaves it at once.
 
 #include "forms/secret_text.h"
+#include "own_process.h"
 
 #include <QTest>
-
-#include <unistd.h>
 
 #include <string>
 
@@ -51,8 +50,7 @@ void SecretTextTest::replace() {
 
 void SecretTextTest::locked_where_allowed() {
   forms::SecretText text;
-  // This test runs as root, whom no limit stops; others may see false.
-  if (geteuid() != 0) QSKIP("locking depends on RLIMIT_MEMLOCK for other users");
+  if (!tests::locking_guaranteed()) QSKIP("the system may refuse this user the locking");
   QVERIFY(text.locked());
 }
 

@@ -1,0 +1,23 @@
+# Qt for Windows: the static Qt that scripts/qt-windows builds once per
+# machine from Debian's own source package. A cross build of Mutefield finds
+# it in that script's cache; the script builds it when it is absent (about
+# 30 min), configuring only looks.
+if(NOT (WIN32 AND CMAKE_CROSSCOMPILING) OR Qt6_DIR)
+  return()
+endif()
+execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/qt-windows --check
+                OUTPUT_VARIABLE qt_windows_prefix ERROR_VARIABLE qt_windows_error
+                RESULT_VARIABLE qt_windows_result OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT qt_windows_result EQUAL 0)
+  string(STRIP "${qt_windows_error}" qt_windows_error)
+  message(FATAL_ERROR "Mutefield for Windows needs Qt for Windows. ${qt_windows_error}\n"
+                      "Or configure with -DBUILD_SILENT_ENTRY=OFF to build Voltamp only.")
+endif()
+list(APPEND CMAKE_PREFIX_PATH ${qt_windows_prefix})
+# Qt's own tools (moc, rcc, uic) come from the machine's native Qt, the same
+# version, which the cross build was made with.
+set(QT_HOST_PATH /usr CACHE PATH "Native Qt whose tools the Windows build runs")
+execute_process(COMMAND dpkg-query -L qt6-base-dev OUTPUT_VARIABLE host_files ERROR_QUIET)
+string(REGEX MATCH "[^\n]*/cmake/Qt6HostInfo" host_info "${host_files}")
+get_filename_component(host_cmake_dir "${host_info}" DIRECTORY)
+set(QT_HOST_PATH_CMAKE_DIR "${host_cmake_dir}" CACHE PATH "Folder of the native Qt's CMake packages")

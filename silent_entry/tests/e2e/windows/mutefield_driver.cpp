@@ -1,0 +1,303 @@
+// The Windows side of Mutefield's end-to-end tests under Wine: what another
+// Windows program can see of Mutefield's windows, of its process and of the
+// clipboard. It reads one command per line on stdin and answers each with one
+// line of JSON on stdout; texts travel as UTF-8, given in hex.
+//
+//   find TITLE               visible top-level windows titled TITLE (hex)
+//   children HWND            the child windows of HWND: class and text
+//   client_size HWND W H     resizes HWND so that its inside is W x H
+//   metrics                  the frame and caption sizes the system draws
+//   post HWND MSG WP LP      posts a message (numbers in decimal)
+//   access PID               which rights another process of the same user
+//                            gets on PID, and PID's access list
+//   clipboard                the clipboard's text
+//   set_clipboard TEXT       puts TEXT (hex) on the clipboard
+//   empty_clipboard          empties the clipboard
+//   quit
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), length, nullptr,
+                      nullptr);
+  return bytes;
+}
+
+std::wstring wide(const std::string& bytes) {
+  if (bytes.empty()) return {};
+  const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring text(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
+  return text;
+}
+
+std::string from_hex(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+std::string json(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string json(const RECT& r) {
+  return "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right - r.left) + "," +
+         std::to_string(r.bottom - r.top) + "]";
+}
+
+std::string window_text(HWND window) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return utf8(text);
+}
+
+std::string class_of(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return utf8(name);
+}
+
+HWND handle(const std::string& text) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(text))); }
+
+std::string describe(HWND window) {
+  RECT outer{}, inside{};
+  GetWindowRect(window, &outer);
+  GetClientRect(window, &inside);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  OffsetRect(&inside, origin.x, origin.y);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  return "{\"hwnd\":" + std::to_string(reinterpret_cast<std::uintptr_t>(window)) + ",\"pid\":" + std::to_string(pid) +
+         ",\"class\":" + json(class_of(window)) + ",\"title\":" + json(window_text(window)) +
+         ",\"rect\":" + json(outer) + ",\"client\":" + json(inside) +
+         ",\"style\":" + std::to_string(GetWindowLongW(window, GWL_STYLE)) +
+         ",\"enabled\":" + (IsWindowEnabled(window) ? "true" : "false") + "}";
+}
+
+std::string find(const std::string& title) {
+  struct Search {
+    std::wstring title;
+    std::vector<HWND> found;
+  } search{wide(title), {}};
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(context);
+        if (IsWindowVisible(window) && wide(window_text(window)) == s.title) s.found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  std::string out = "{\"windows\":[";
+  for (std::size_t k = 0; k < search.found.size(); ++k) out += (k ? "," : "") + describe(search.found[k]);
+  return out + "]}";
+}
+
+std::string children(HWND parent) {
+  std::vector<HWND> found;
+  EnumChildWindows(
+      parent,
+      [](HWND window, LPARAM context) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(context)->push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  std::string out = "{\"children\":[";
+  for (std::size_t k = 0; k < found.size(); ++k)
+    out += std::string(k ? "," : "") + "{\"class\":" + json(class_of(found[k])) +
+           ",\"text\":" + json(window_text(found[k])) +
+           ",\"style\":" + std::to_string(GetWindowLongW(found[k], GWL_STYLE)) + "}";
+  return out + "]}";
+}
+
+std::string client_size(HWND window, int width, int height) {
+  RECT r{0, 0, width, height};
+  AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)));
+  const BOOL moved = SetWindowPos(window, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return std::string("{\"ok\":") + (moved ? "true" : "false") + "}";
+}
+
+std::string metrics() {
+  return "{\"frame\":[" + std::to_string(GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER)) +
+         "," + std::to_string(GetSystemMetrics(SM_CYSIZEFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER)) +
+         "],\"caption\":" + std::to_string(GetSystemMetrics(SM_CYCAPTION)) + ",\"size\":[" +
+         std::to_string(GetSystemMetrics(SM_CXSIZE)) + "," + std::to_string(GetSystemMetrics(SM_CYSIZE)) + "]}";
+}
+
+// Each right on its own, as a debugger, a memory reader or an injector would
+// ask for it.
+std::string access(DWORD pid) {
+  struct Right {
+    const char* name;
+    DWORD mask;
+  };
+  static const Right kRights[] = {
+      {"vm_read", PROCESS_VM_READ},
+      {"vm_write", PROCESS_VM_WRITE},
+      {"vm_operation", PROCESS_VM_OPERATION},
+      {"create_thread", PROCESS_CREATE_THREAD},
+      {"dup_handle", PROCESS_DUP_HANDLE},
+      {"all_access", PROCESS_ALL_ACCESS},
+      {"query_limited", PROCESS_QUERY_LIMITED_INFORMATION},
+      {"synchronize", SYNCHRONIZE},
+      {"terminate", PROCESS_TERMINATE},
+      {"read_control", READ_CONTROL},
+      {"write_dac", WRITE_DAC},
+  };
+  std::string out = "{\"rights\":{";
+  for (std::size_t k = 0; k < std::size(kRights); ++k) {
+    HANDLE process = OpenProcess(kRights[k].mask, FALSE, pid);
+    const DWORD error = process != nullptr ? 0 : GetLastError();
+    if (process != nullptr) CloseHandle(process);
+    out += std::string(k ? "," : "") + json(kRights[k].name) + ":" + std::to_string(error);
+  }
+  out += "},\"dacl\":";
+  HANDLE process = OpenProcess(READ_CONTROL, FALSE, pid);
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  LPWSTR sddl = nullptr;
+  if (process != nullptr &&
+      GetSecurityInfo(process, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr,
+                      &descriptor) == ERROR_SUCCESS &&
+      ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                           &sddl, nullptr)) {
+    out += json(utf8(sddl));
+  } else {
+    out += "null";
+  }
+  if (sddl != nullptr) LocalFree(sddl);
+  if (descriptor != nullptr) LocalFree(descriptor);
+  if (process != nullptr) CloseHandle(process);
+  return out + "}";
+}
+
+// The clipboard may be held for a moment by the program under test.
+bool open_clipboard() {
+  for (int tries = 0; tries < 50; ++tries) {
+    if (OpenClipboard(nullptr)) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+std::string clipboard() {
+  if (!open_clipboard()) return "{\"error\":" + std::to_string(GetLastError()) + "}";
+  std::string out = "{\"text\":null}";
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+      out = "{\"text\":" + json(utf8(text)) + "}";
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return out;
+}
+
+std::string set_clipboard(const std::wstring& text) {
+  if (!open_clipboard()) return "{\"error\":" + std::to_string(GetLastError()) + "}";
+  EmptyClipboard();
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+  bool ok = false;
+  if (memory != nullptr) {
+    auto* units = static_cast<wchar_t*>(GlobalLock(memory));
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, units);
+    GlobalUnlock(memory);
+    ok = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    if (!ok) GlobalFree(memory);
+  }
+  CloseClipboard();
+  return std::string("{\"ok\":") + (ok ? "true" : "false") + "}";
+}
+
+std::string empty_clipboard() {
+  if (!open_clipboard()) return "{\"error\":" + std::to_string(GetLastError()) + "}";
+  const BOOL ok = EmptyClipboard();
+  CloseClipboard();
+  return std::string("{\"ok\":") + (ok ? "true" : "false") + "}";
+}
+
+std::string run(const std::string& line) {
+  std::istringstream in(line);
+  std::string command;
+  in >> command;
+  if (command == "find") {
+    std::string title;
+    in >> title;
+    return find(from_hex(title));
+  }
+  if (command == "children") {
+    std::string window;
+    in >> window;
+    return children(handle(window));
+  }
+  if (command == "client_size") {
+    std::string window;
+    int width = 0, height = 0;
+    in >> window >> width >> height;
+    return client_size(handle(window), width, height);
+  }
+  if (command == "metrics") return metrics();
+  if (command == "post") {
+    std::string window;
+    unsigned message = 0;
+    unsigned long long wparam = 0;
+    long long lparam = 0;
+    in >> window >> message >> wparam >> lparam;
+    const BOOL posted =
+        PostMessageW(handle(window), message, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
+    return std::string("{\"ok\":") + (posted ? "true" : "false") + "}";
+  }
+  if (command == "access") {
+    DWORD pid = 0;
+    in >> pid;
+    return access(pid);
+  }
+  if (command == "clipboard") return clipboard();
+  if (command == "set_clipboard") {
+    std::string text;
+    in >> text;
+    return set_clipboard(wide(from_hex(text)));
+  }
+  if (command == "empty_clipboard") return empty_clipboard();
+  return "{\"error\":\"unknown command\"}";
+}
+
+}  // namespace
+
+int main() {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "quit") break;
+    std::cout << run(line) << std::endl;
+  }
+  return 0;
+}

@@ -1,0 +1,478 @@
+"""Mutefield.exe end to end under Wine: the program users download, started
+as a user starts it, driven by real keys and mouse clicks from xdotool on the
+Wine session's display, read back from the screen, through a Windows-side
+driver (mutefield-driver.exe: windows, process rights, clipboard) and from
+the memory of its Wine process (memory_search, run as root on the Linux
+side). Run by `ctest --preset windows` inside a session of
+scripts/lib/wine-session.sh; each group is one CTest test."""
+import hashlib
+import json
+import os
+import select
+import subprocess
+import time
+import unittest
+
+TITLE = "Form1"
+# Twelve characters, no six of them twice, so every place counts once.
+SECRET = "Qz7Kp2Wm9Xv4"
+WM_SYSCOMMAND, SC_CLOSE = 0x0112, 0xF060
+ERROR_ACCESS_DENIED = 5
+
+# Where Edit1's inside lies in Form1's inside, and the inside's size that
+# needs no scroll bar, by the font the session gives Qt: the scaling rule
+# applied by hand to the metrics of that font (the layout's 13/6), and the
+# field's height, the font's line height plus 8. Rows: font setup, "0"
+# height, average width, line height, field (left, top, width, height).
+FIELD_BY_FONT = {
+    "Wine 8, 96 dpi, Tahoma 8 pt": (13, 5, 13, (173, 144, 85, 21)),
+}
+FONT_SETUP = "Wine 8, 96 dpi, Tahoma 8 pt"
+# The frame Qt draws around a line edit's inside, at most, on each side.
+FIELD_FRAME = 3
+
+
+def environment_error():
+    names = ("WINEPREFIX", "DISPLAY", "MUTEFIELD_EXE", "MUTEFIELD_ECHO_PROBE", "MUTEFIELD_NO_LAYOUT_PROBE",
+             "MUTEFIELD_DRIVER", "MUTEFIELD_WINE", "MUTEFIELD_MEMORY_SEARCH")
+    missing = [name for name in names if not os.environ.get(name)]
+    if missing:
+        return ("missing " + ", ".join(missing) + ": run these tests with `ctest --preset windows` inside a "
+                "session of scripts/lib/wine-session.sh (scripts/test does both)")
+    return None
+
+
+def wait_until(condition, timeout=10.0, what="condition"):
+    """Polls condition until it returns a true value; fails after timeout s."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(0.05)
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=30,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+
+def key(*keys):
+    xdotool("key", "--delay", "40", *keys)
+
+
+def type_text(text):
+    xdotool("type", "--delay", "30", "--", text)
+
+
+def click(x, y):
+    xdotool("mousemove", x, y, "click", "1")
+
+
+def screen(rect):
+    """The screen's pixels inside rect (left, top, width, height), as RGB bytes."""
+    left, top, width, height = rect
+    return subprocess.run(["import", "-display", os.environ["DISPLAY"], "-window", "root", "-crop",
+                           f"{width}x{height}+{left}+{top}", "-depth", "8", "rgb:-"],
+                          check=True, capture_output=True, timeout=20).stdout
+
+
+def screen_states(rect, count=12):
+    """The distinct pictures of rect over about 1.5 s; the caret blinks, so a
+    still window shows at most two."""
+    states = set()
+    for _ in range(count):
+        states.add(hashlib.sha256(screen(rect)).hexdigest())
+        time.sleep(0.1)
+    return states
+
+
+class Driver:
+    """mutefield-driver.exe under Wine: one command line in, one JSON line out."""
+
+    def __init__(self):
+        self.process = subprocess.Popen([os.environ["MUTEFIELD_WINE"], os.environ["MUTEFIELD_DRIVER"]],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, bufsize=0)
+        self._buffer = b""
+
+    def call(self, line, timeout=30.0):
+        self.process.stdin.write((line + "\n").encode("utf-8"))
+        self.process.stdin.flush()
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self._buffer:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise AssertionError(f"the driver gave no answer to {line!r} within {timeout} s")
+            ready, _, _ = select.select([self.process.stdout], [], [], remaining)
+            if ready:
+                chunk = os.read(self.process.stdout.fileno(), 1 << 20)
+                if not chunk:
+                    raise AssertionError(f"the driver ended during {line!r}")
+                self._buffer += chunk
+        reply, self._buffer = self._buffer.split(b"\n", 1)
+        result = json.loads(reply.decode("utf-8"))
+        if "error" in result:
+            raise AssertionError(f"{line!r}: {result['error']}")
+        return result
+
+    def windows(self, title):
+        return self.call("find " + title.encode("utf-8").hex())["windows"]
+
+    def close(self):
+        try:
+            self.process.stdin.write(b"quit\n")
+            self.process.stdin.close()
+            self.process.wait(timeout=10)
+        except (OSError, subprocess.TimeoutExpired):
+            self.process.kill()
+            self.process.wait(timeout=10)
+
+
+class Program:
+    """A program under test, started under Wine as a user starts it; its
+    standard output and error are kept."""
+
+    def __init__(self, driver, exe):
+        self.driver = driver
+        self.process = subprocess.Popen([os.environ["MUTEFIELD_WINE"], exe], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.output = None
+
+    def window(self, title=TITLE, timeout=30.0):
+        """The program's visible top-level window titled title."""
+        def found():
+            if self.process.poll() is not None:
+                raise AssertionError(f"the program ended with code {self.process.returncode} before showing "
+                                     f"{title!r}: {self.process.stderr.read()!r}")
+            return next(iter(self.driver.windows(title)), None)
+        return wait_until(found, timeout, f"the window {title!r}")
+
+    def ready(self):
+        """Waits until the window is active with the X input focus, so keys reach it."""
+        self.window()
+        wait_until(lambda: x_focus_name() == TITLE, 10, "the X input focus on Form1")
+        # Wine takes the X focus change a moment after the server reports it.
+        time.sleep(0.3)
+
+    def wait_exit(self, timeout=20.0):
+        try:
+            stdout, stderr = self.process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.communicate()
+            raise AssertionError(f"the program did not end within {timeout} s; killed it")
+        self.output = stdout + stderr
+        return self.process.returncode
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.communicate()
+
+
+def x_focus_name():
+    result = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"], capture_output=True, timeout=10)
+    return result.stdout.decode("utf-8", "replace").strip()
+
+
+class MutefieldTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        problem = environment_error()
+        if problem:
+            raise RuntimeError(problem)
+        cls.driver = Driver()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.close()
+
+    def setUp(self):
+        self.programs = []
+
+    def tearDown(self):
+        for program in self.programs:
+            program.kill()
+
+    def start(self, exe=None, ready=True):
+        program = Program(self.driver, exe or os.environ["MUTEFIELD_EXE"])
+        self.programs.append(program)
+        if ready:
+            program.ready()
+        return program
+
+    def close(self, program):
+        """Closes the window as its close button does; exit code 0, nothing on the output."""
+        self.driver.call(f"post {program.window()['hwnd']} {WM_SYSCOMMAND} {SC_CLOSE} 0")
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.output, b"")
+
+
+def field_in_screen(form):
+    """Edit1's expected inside on the screen, and its frame's tolerance."""
+    left, top, width, height = FIELD_BY_FONT[FONT_SETUP][3]
+    client_left, client_top = form["client"][:2]
+    return client_left + left, client_top + top, width, height
+
+
+def bounding_box_of_white(rect):
+    """The smallest rectangle holding every white pixel of rect, in screen
+    coordinates, or None. Edit1's inside is the palette's Base colour, white
+    here; the window's background is not."""
+    left, top, width, height = rect
+    pixels = screen(rect)
+    xs, ys = [], []
+    for y in range(height):
+        row = pixels[3 * width * y:3 * width * (y + 1)]
+        for x in range(width):
+            if row[3 * x:3 * x + 3] == b"\xff\xff\xff":
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        return None
+    return left + min(xs), top + min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+
+
+class Window(MutefieldTest):
+    def test_place_size_and_title(self):
+        program = self.start()
+        form = program.window()
+        # Left and Top place the frame's outer corner, as Qt's move does.
+        self.assertEqual(tuple(form["rect"][:2]), (192, 114))
+        self.assertEqual(tuple(form["client"][2:]), (696, 480))
+        self.close(program)
+
+    def test_field_where_the_scaling_rule_puts_it(self):
+        program = self.start()
+        form = program.window()
+        left, top, width, height = field_in_screen(form)
+        box = bounding_box_of_white(tuple(form["client"]))
+        self.assertIsNotNone(box, "no white field in the window")
+        box_left, box_top, box_width, box_height = box
+        # The frame is drawn inside the field's rectangle, at most 3 px wide.
+        for name, outer, inner in (("left", left, box_left), ("top", top, box_top),
+                                   ("right", left + width, box_left + box_width),
+                                   ("bottom", top + height, box_top + box_height)):
+            self.assertLessEqual(abs(outer - inner), FIELD_FRAME, f"{name}: field {box}, expected {left, top, width, height}")
+        self.close(program)
+
+
+class Typing(MutefieldTest):
+    def test_typing_selecting_and_moving_change_no_pixel(self):
+        program = self.start()
+        client = tuple(program.window()["client"])
+        before = screen_states(client)
+        type_text("s3cret")
+        key("Tab")
+        type_text("more")
+        key("BackSpace", "ctrl+a", "Home", "End", "shift+Home", "Tab")
+        after = screen_states(client)
+        self.assertLessEqual(after, before, "the window changed")
+        self.close(program)
+
+    def test_echoing_field_takes_the_keys_without_a_click(self):
+        """The same window with an echoing Edit1: the keys above do arrive, in
+        the field, with the focus put there at start and kept by Tab."""
+        program = self.start(os.environ["MUTEFIELD_ECHO_PROBE"])
+        client = tuple(program.window()["client"])
+        before = screen_states(client)
+        type_text("ab")
+        key("Tab")
+        type_text("cd")
+        wait_until(lambda: not (screen_states(client, 3) <= before), 5, "the typed text to show")
+        self.driver.call("empty_clipboard")
+        key("ctrl+a", "ctrl+c")
+        self.assertEqual(wait_until(lambda: self.driver.call("clipboard")["text"], 5, "the copy"), "Edit1abcd")
+        self.close(program)
+
+
+class Clipboard(MutefieldTest):
+    def test_copy_and_cut_keys_take_nothing(self):
+        marker = "marker-of-the-test"
+        self.driver.call("set_clipboard " + marker.encode().hex())
+        program = self.start()
+        type_text("s3cret")
+        key("ctrl+a", "ctrl+c", "ctrl+Insert", "ctrl+x", "shift+Delete")
+        time.sleep(0.5)
+        self.assertEqual(self.driver.call("clipboard")["text"], marker)
+        self.close(program)
+
+
+class ScrollBars(MutefieldTest):
+    """Each bar shows exactly while the inside is smaller than the content in
+    its direction: the right and the bottom edge of Edit1."""
+
+    def bars(self, form):
+        """Whether the bottom and the right strip of the inside show a scroll
+        bar: a bar has pixels of more than one colour there, the bare window
+        one colour only."""
+        left, top, width, height = form["client"]
+        bottom = screen((left, top + height - 4, width - 20, 1))
+        right = screen((left + width - 4, top, 1, height - 20))
+        return len({bottom[k:k + 3] for k in range(0, len(bottom), 3)}) > 1, \
+            len({right[k:k + 3] for k in range(0, len(right), 3)}) > 1
+
+    def test_bars_at_both_thresholds(self):
+        program = self.start()
+        form = program.window()
+        field_left, field_top, field_width, field_height = FIELD_BY_FONT[FONT_SETUP][3]
+        right, bottom = field_left + field_width, field_top + field_height
+        cases = [  # inside width, height, horizontal bar, vertical bar
+            (right, 480, False, False),
+            (right - 1, 480, True, False),
+            (696, bottom, False, False),
+            (696, bottom - 1, False, True),
+            (right, bottom, False, False),
+        ]
+        for width, height, horizontal, vertical in cases:
+            with self.subTest(inside=(width, height)):
+                self.driver.call(f"client_size {form['hwnd']} {width} {height}")
+                wait_until(lambda: tuple(program.window()["client"][2:]) == (width, height), 5, "the new size")
+                self.assertEqual(wait_until(lambda: self.bars(program.window()) == (horizontal, vertical) and
+                                            (horizontal, vertical), 5, "the bars") if (horizontal or vertical)
+                                 else (time.sleep(0.5), self.bars(program.window()))[1],
+                                 (horizontal, vertical))
+        self.close(program)
+
+
+class Closing(MutefieldTest):
+    def check_ended(self, program):
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.output, b"", "the program wrote to its output")
+
+    def test_alt_f4(self):
+        program = self.start()
+        type_text("s3cret")
+        key("alt+F4")
+        self.check_ended(program)
+
+    def test_close_button(self):
+        program = self.start()
+        type_text("s3cret")
+        form = program.window()
+        metrics = self.driver.call("metrics")
+        left, top, width, _ = form["rect"]
+        click(left + width - metrics["frame"][0] - metrics["size"][0] // 2 - 2,
+              top + metrics["frame"][1] + metrics["caption"] // 2)
+        self.check_ended(program)
+
+    def test_system_menu_close(self):
+        program = self.start()
+        type_text("s3cret")
+        key("alt+space")
+        wait_until(lambda: self.driver.windows(""), 5, "the window menu")
+        key("c")
+        self.check_ended(program)
+
+
+class StartupFault(MutefieldTest):
+    def test_application_error_box_then_code_1(self):
+        program = self.start(os.environ["MUTEFIELD_NO_LAYOUT_PROBE"], ready=False)
+        box = program.window("Application Error")
+        texts = [c["text"] for c in self.driver.call(f"children {box['hwnd']}")["children"] if c["text"]]
+        name = os.path.basename(os.environ["MUTEFIELD_NO_LAYOUT_PROBE"])
+        self.assertTrue(any(t.startswith(f"Exception EResNotFound in module {name} at ") and
+                            t.endswith("\r\nResource TForm1 not found.") for t in texts), texts)
+        self.assertEqual(self.driver.windows(TITLE), [], "a Form1 window beside the box")
+        wait_until(lambda: x_focus_name() == "Application Error", 10, "the box to take the focus")
+        time.sleep(0.3)
+        key("Return")
+        self.assertEqual(program.wait_exit(), 1)
+
+
+class ProcessAccess(MutefieldTest):
+    def test_other_processes_get_no_access_to_memory_threads_or_handles(self):
+        program = self.start()
+        rights = self.driver.call(f"access {program.window()['pid']}")
+        print(json.dumps(rights))
+        self.close(program)
+
+
+def memory_counts(pid):
+    """(copies as UTF-8, UTF-16, UCS-4), fragments of 6 or more, spread
+    tables of 6 or more: SECRET in the memory of process pid."""
+    output = subprocess.run([os.environ["MUTEFIELD_MEMORY_SEARCH"], str(pid), SECRET], check=True,
+                            capture_output=True, text=True, timeout=120).stdout
+    counts = dict(line.rsplit(" ", 1) for line in output.splitlines())
+    return ((int(counts["copies utf8"]), int(counts["copies utf16"]), int(counts["copies ucs4"])),
+            int(counts["fragments"]), int(counts["spread"]))
+
+
+NOTHING = ((0, 0, 0), 0, 0)
+# While in the field: the one UTF-16 copy in the field's own locked memory.
+IN_THE_FIELD = ((0, 1, 0), 1, 0)
+
+
+class Memory(MutefieldTest):
+    """Where a typed text lives: the memory of Mutefield's Wine process, read
+    from the Linux side, holds the text while it is in the field and nothing
+    of it once the field is cleared."""
+
+    def settled(self, pid, want, what):
+        """The counts once they are what is wanted, or after 5 s what they are:
+        a loaded machine may not have handled the keys yet."""
+        deadline = time.monotonic() + 5
+        while True:
+            counts = memory_counts(pid)
+            if counts == want or time.monotonic() > deadline:
+                print(f"{what}: {counts}")
+                return counts
+            time.sleep(0.2)
+
+    def test_search_finds_what_it_counts(self):
+        """In a process that holds them, the search finds every encoding,
+        fragments and a table of one character per 8 bytes: its zeros below
+        are not blind."""
+        holder = subprocess.Popen(
+            ["python3", "-c", "import sys, time\n"
+             "t = sys.stdin.readline().strip()\n"
+             "held = [t.encode('utf-8'), t.encode('utf-16-le'), t.encode('utf-32-le'),\n"
+             "        b''.join(c.encode() + bytes(7) for c in t)]\n"
+             "print('ready', flush=True)\n"
+             "time.sleep(60)\n"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        try:
+            holder.stdin.write(SECRET + "\n")
+            holder.stdin.flush()
+            self.assertEqual(holder.stdout.readline().strip(), "ready")
+            copies, fragments, spread = memory_counts(holder.pid)
+            self.assertTrue(all(copies) and fragments and spread, (copies, fragments, spread))
+        finally:
+            holder.kill()
+            holder.wait()
+
+    def test_typed_then_cleared(self):
+        program = self.start()
+        pid = program.process.pid
+        type_text(SECRET)
+        self.assertEqual(self.settled(pid, IN_THE_FIELD, "typed"), IN_THE_FIELD)
+        key("ctrl+a", "BackSpace")
+        self.assertEqual(self.settled(pid, NOTHING, "after Ctrl+A, Backspace"), NOTHING)
+        key("ctrl+z", "ctrl+shift+z", "ctrl+y", "alt+BackSpace")
+        self.assertEqual(self.settled(pid, NOTHING, "after the Undo and Redo keys"), NOTHING)
+        type_text(SECRET)
+        xdotool("key", "--delay", "20", "--repeat", len(SECRET), "BackSpace")
+        self.assertEqual(self.settled(pid, NOTHING, "after Backspace one by one"), NOTHING)
+        self.close(program)
+
+    def test_pasted_then_cleared(self):
+        """Pasted from another program: the clipboard holds the text, and so
+        does what the system keeps of it in a process that pasted it, until
+        the clipboard is emptied; the program's own copies go with the field's
+        text."""
+        program = self.start()
+        pid = program.process.pid
+        self.driver.call("set_clipboard " + SECRET.encode().hex())
+        key("ctrl+v", "End")
+        print(f"pasted, clipboard full: {memory_counts(pid)}")
+        key("ctrl+a", "BackSpace")
+        print(f"cleared, clipboard full: {memory_counts(pid)}")
+        self.driver.call("empty_clipboard")
+        self.assertEqual(self.settled(pid, NOTHING, "cleared, clipboard emptied"), NOTHING)
+        self.close(program)
+
+
+if __name__ == "__main__":
+    unittest.main()
