@@ -60,10 +60,7 @@ wine_session_start() {
 
   # Without a window manager Wine waits about two seconds whenever a top-level
   # window is hidden, unless it manages the frames itself; then the outer
-  # rectangle is exactly the one a program asks for. Qt programs without a
-  # console send their messages and their tests' results to the debugger
-  # only, unless told otherwise; Wine passes no QT_ variable of the host on,
-  # so the session's own environment tells them.
+  # rectangle is exactly the one a program asks for.
   local reg="$WINE_SESSION_DIR/session.reg"
   local dpi_hex
   dpi_hex=$(printf '%08x' "$dpi")
@@ -79,9 +76,6 @@ REGEDIT4
 
 [HKEY_CURRENT_CONFIG\\Software\\Fonts]
 "LogPixels"=dword:$dpi_hex
-
-[HKEY_CURRENT_USER\\Environment]
-"QT_FORCE_STDERR_LOGGING"="1"
 REG
   timeout 60 "$WINE_SESSION_WINE" regedit /S "$reg" >>"$WINE_SESSION_DIR/wineboot.log" 2>&1 \
     || { _wine_session_fail "regedit failed"; return 1; }

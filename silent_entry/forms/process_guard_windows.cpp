@@ -30,21 +30,37 @@ bool well_known_sid(WELL_KNOWN_SID_TYPE type, SidBuffer& buffer) noexcept {
   return ::CreateWellKnownSid(type, nullptr, buffer.sid(), &size) != FALSE;
 }
 
+// The user the process runs as, from its token.
+bool process_user(SidBuffer& buffer) noexcept {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  alignas(TOKEN_USER) BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  const bool found = ::GetTokenInformation(token, TokenUser, bytes, sizeof bytes, &size) &&
+                     ::CopySid(sizeof buffer.bytes, buffer.sid(), reinterpret_cast<TOKEN_USER*>(bytes)->User.Sid);
+  ::CloseHandle(token);
+  return found;
+}
+
 // Only allowing entries: a denying one for Everyone would shut out the
-// system too, which is in Everyone. The owner is named by the Owner Rights
-// identity, which replaces the rights an owner has implicitly (reading and
-// changing the list) by the ones granted here.
+// system too, which is in Everyone. The Owner Rights identity replaces the
+// rights an owner has implicitly (reading and changing the list) by the ones
+// granted here; the user's own entry grants the same where the system does
+// not know that identity (Wine).
 void restrict_process_access() noexcept {
-  SidBuffer system, owner_rights;
-  if (!well_known_sid(WinLocalSystemSid, system) || !well_known_sid(WinCreatorOwnerRightsSid, owner_rights))
+  SidBuffer system, owner_rights, user;
+  if (!well_known_sid(WinLocalSystemSid, system) || !well_known_sid(WinCreatorOwnerRightsSid, owner_rights) ||
+      !process_user(user))
     return;
-  const auto acl_size = static_cast<DWORD>(sizeof(ACL) + 2 * (sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD)) +
-                                           ::GetLengthSid(system.sid()) + ::GetLengthSid(owner_rights.sid()));
-  alignas(DWORD) BYTE acl_bytes[sizeof(ACL) + 2 * (sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE)];
+  const auto acl_size = static_cast<DWORD>(sizeof(ACL) + 3 * (sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD)) +
+                                           ::GetLengthSid(system.sid()) + ::GetLengthSid(owner_rights.sid()) +
+                                           ::GetLengthSid(user.sid()));
+  alignas(DWORD) BYTE acl_bytes[sizeof(ACL) + 3 * (sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE)];
   auto* acl = reinterpret_cast<PACL>(acl_bytes);
   if (!::InitializeAcl(acl, acl_size, ACL_REVISION) ||
       !::AddAccessAllowedAce(acl, ACL_REVISION, PROCESS_ALL_ACCESS, system.sid()) ||
-      !::AddAccessAllowedAce(acl, ACL_REVISION, kOthersMay, owner_rights.sid()))
+      !::AddAccessAllowedAce(acl, ACL_REVISION, kOthersMay, owner_rights.sid()) ||
+      !::AddAccessAllowedAce(acl, ACL_REVISION, kOthersMay, user.sid()))
     return;
   // Protected: nothing is inherited into it from the token's defaults.
   ::SetSecurityInfo(::GetCurrentProcess(), SE_KERNEL_OBJECT,

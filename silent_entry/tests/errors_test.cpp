@@ -172,6 +172,7 @@ void LoopTest::loop_shows_error_and_goes_on() {
 }
 
 int main(int argc, char* argv[]) {
+  tests::log_to_standard_output();
   forms::TApplication app(argc, argv);
   application = &app;
   ErrorsTest errors;

@@ -4,6 +4,7 @@
 #include "app/main_form.h"
 #include "forms/concealment.h"
 #include "forms/widgets.h"
+#include "own_process.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -737,6 +738,7 @@ void MainWindowTest::close_of_main_window_terminates() {
 }
 
 int main(int argc, char* argv[]) {
+  tests::log_to_standard_output();
   // Installed before the first field, so the layer's filter passes on to it.
   QAccessible::installUpdateHandler(&record_announcement);
   forms::TApplication app(argc, argv);

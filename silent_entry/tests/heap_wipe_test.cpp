@@ -123,6 +123,10 @@ void HeapWipeTest::freed_blocks_keep_nothing() {
   QCOMPARE(copies_in_memory(pattern), 0);
 }
 
-QTEST_APPLESS_MAIN(HeapWipeTest)
+int main(int argc, char* argv[]) {
+  tests::log_to_standard_output();
+  HeapWipeTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 
 #include "heap_wipe_test.moc"

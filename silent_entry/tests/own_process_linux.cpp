@@ -120,6 +120,8 @@ int copies_in_own_memory(const unsigned char* masked, std::size_t length, unsign
   return copies;
 }
 
+void log_to_standard_output() {}
+
 bool locking_guaranteed() { return ::geteuid() == 0; }
 
 }  // namespace tests

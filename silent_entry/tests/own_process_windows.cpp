@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 namespace tests {
 
@@ -56,6 +57,8 @@ int copies_in_own_memory(const unsigned char* masked, std::size_t length, unsign
   ::VirtualFree(buffer, 0, MEM_RELEASE);
   return copies;
 }
+
+void log_to_standard_output() { ::_putenv("QT_FORCE_STDERR_LOGGING=1"); }
 
 bool locking_guaranteed() { return true; }
 

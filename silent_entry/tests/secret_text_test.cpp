@@ -54,6 +54,10 @@ void SecretTextTest::locked_where_allowed() {
   QVERIFY(text.locked());
 }
 
-QTEST_APPLESS_MAIN(SecretTextTest)
+int main(int argc, char* argv[]) {
+  tests::log_to_standard_output();
+  SecretTextTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 
 #include "secret_text_test.moc"

@@ -4,6 +4,7 @@
 // line of JSON on stdout; texts travel as UTF-8, given in hex.
 //
 //   find TITLE               visible top-level windows titled TITLE (hex)
+//   find_class CLASS         visible top-level windows of class CLASS (hex)
 //   children HWND            the child windows of HWND: class and text
 //   client_size HWND W H     resizes HWND so that its inside is W x H
 //   metrics                  the frame and caption sizes the system draws
@@ -103,15 +104,18 @@ std::string describe(HWND window) {
          ",\"enabled\":" + (IsWindowEnabled(window) ? "true" : "false") + "}";
 }
 
-std::string find(const std::string& title) {
+// Visible top-level windows whose title (or, by_class, class) is name.
+std::string find(const std::string& name, bool by_class) {
   struct Search {
-    std::wstring title;
+    std::string name;
+    bool by_class;
     std::vector<HWND> found;
-  } search{wide(title), {}};
+  } search{name, by_class, {}};
   EnumWindows(
       [](HWND window, LPARAM context) -> BOOL {
         auto& s = *reinterpret_cast<Search*>(context);
-        if (IsWindowVisible(window) && wide(window_text(window)) == s.title) s.found.push_back(window);
+        if (IsWindowVisible(window) && (s.by_class ? class_of(window) : window_text(window)) == s.name)
+          s.found.push_back(window);
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&search));
@@ -248,10 +252,10 @@ std::string run(const std::string& line) {
   std::istringstream in(line);
   std::string command;
   in >> command;
-  if (command == "find") {
-    std::string title;
-    in >> title;
-    return find(from_hex(title));
+  if (command == "find" || command == "find_class") {
+    std::string name;
+    in >> name;
+    return find(from_hex(name), command == "find_class");
   }
   if (command == "children") {
     std::string window;

@@ -8,6 +8,7 @@ scripts/lib/wine-session.sh; each group is one CTest test."""
 import hashlib
 import json
 import os
+import re
 import select
 import subprocess
 import time
@@ -19,21 +20,30 @@ SECRET = "Qz7Kp2Wm9Xv4"
 WM_SYSCOMMAND, SC_CLOSE = 0x0112, 0xF060
 ERROR_ACCESS_DENIED = 5
 
-# Where Edit1's inside lies in Form1's inside, and the inside's size that
-# needs no scroll bar, by the font the session gives Qt: the scaling rule
-# applied by hand to the metrics of that font (the layout's 13/6), and the
-# field's height, the font's line height plus 8. Rows: font setup, "0"
-# height, average width, line height, field (left, top, width, height).
+# Where Edit1 lies in Form1's inside, by the font the session gives Qt: the
+# layout's scaling rule applied by hand to that font's metrics (the layout
+# was made at "0" 13 high, 6 wide on average), the field's height the font's
+# line height plus 8. Rows: font setup: ("0" height, average width, line
+# height, field (left, top, width, height)).
 FIELD_BY_FONT = {
-    "Wine 8, 96 dpi, Tahoma 8 pt": (13, 5, 13, (173, 144, 85, 21)),
+    # Left = 208 * 7 / 6 = 242, width = 309 * 7 / 6 - 242 = 118; the height
+    # of "0" is the layout's, so top stays 144.
+    "Wine 8, 96 dpi, Qt's message font (Tahoma 8 pt)": (13, 7, 13, (242, 144, 118, 21)),
 }
-FONT_SETUP = "Wine 8, 96 dpi, Tahoma 8 pt"
+FONT_SETUP = "Wine 8, 96 dpi, Qt's message font (Tahoma 8 pt)"
+# Form1's frame and inside on the screen: (left, top, width, height). Qt
+# places a window so that its visible frame starts at the position asked for,
+# taking the left, right and bottom borders to be Windows 10's invisible
+# resize borders; Wine draws them, 4 px wide, so the outer left edge lies 4
+# px left of 192. The inside is the layout's 696 x 480.
+FORM_FRAME = (188, 114, 704, 507)
+FORM_INSIDE = (192, 137, 696, 480)
 # The frame Qt draws around a line edit's inside, at most, on each side.
 FIELD_FRAME = 3
 
 
 def environment_error():
-    names = ("WINEPREFIX", "DISPLAY", "MUTEFIELD_EXE", "MUTEFIELD_ECHO_PROBE", "MUTEFIELD_NO_LAYOUT_PROBE",
+    names = ("WINEPREFIX", "DISPLAY", "MUTEFIELD_EXE", "MUTEFIELD_ECHO_PROBE", "MUTEFIELD_NO_LAYOUT_PROBE", "MUTEFIELD_BARE",
              "MUTEFIELD_DRIVER", "MUTEFIELD_WINE", "MUTEFIELD_MEMORY_SEARCH")
     missing = [name for name in names if not os.environ.get(name)]
     if missing:
@@ -120,6 +130,9 @@ class Driver:
 
     def windows(self, title):
         return self.call("find " + title.encode("utf-8").hex())["windows"]
+
+    def windows_of_class(self, name):
+        return self.call("find_class " + name.encode("utf-8").hex())["windows"]
 
     def close(self):
         try:
@@ -240,9 +253,9 @@ class Window(MutefieldTest):
     def test_place_size_and_title(self):
         program = self.start()
         form = program.window()
-        # Left and Top place the frame's outer corner, as Qt's move does.
-        self.assertEqual(tuple(form["rect"][:2]), (192, 114))
-        self.assertEqual(tuple(form["client"][2:]), (696, 480))
+        self.assertEqual(form["title"], TITLE)
+        self.assertEqual(tuple(form["rect"]), FORM_FRAME)
+        self.assertEqual(tuple(form["client"]), FORM_INSIDE)
         self.close(program)
 
     def test_field_where_the_scaling_rule_puts_it(self):
@@ -306,35 +319,36 @@ class ScrollBars(MutefieldTest):
     its direction: the right and the bottom edge of Edit1."""
 
     def bars(self, form):
-        """Whether the bottom and the right strip of the inside show a scroll
-        bar: a bar has pixels of more than one colour there, the bare window
-        one colour only."""
+        """Whether a horizontal and a vertical scroll bar show: the bottom and
+        the right strip of the inside, away from Edit1, have pixels of more
+        than one colour with a bar, of the background's only without."""
         left, top, width, height = form["client"]
-        bottom = screen((left, top + height - 4, width - 20, 1))
-        right = screen((left + width - 4, top, 1, height - 20))
-        return len({bottom[k:k + 3] for k in range(0, len(bottom), 3)}) > 1, \
-            len({right[k:k + 3] for k in range(0, len(right), 3)}) > 1
+        field_left, field_top = FIELD_BY_FONT[FONT_SETUP][3][:2]
+        bottom = screen((left, top + height - 4, min(width - 20, field_left - 10), 1))
+        right = screen((left + width - 4, top, 1, min(height - 20, field_top - 10)))
+        return (len({bottom[k:k + 3] for k in range(0, len(bottom), 3)}) > 1,
+                len({right[k:k + 3] for k in range(0, len(right), 3)}) > 1)
 
     def test_bars_at_both_thresholds(self):
         program = self.start()
-        form = program.window()
+        hwnd = program.window()["hwnd"]
         field_left, field_top, field_width, field_height = FIELD_BY_FONT[FONT_SETUP][3]
         right, bottom = field_left + field_width, field_top + field_height
-        cases = [  # inside width, height, horizontal bar, vertical bar
-            (right, 480, False, False),
-            (right - 1, 480, True, False),
-            (696, bottom, False, False),
-            (696, bottom - 1, False, True),
-            (right, bottom, False, False),
+        cases = [  # inside width, height: horizontal bar, vertical bar
+            ((right, 480), (False, False)),
+            ((right - 1, 480), (True, False)),
+            ((696, bottom), (False, False)),
+            ((696, bottom - 1), (False, True)),
+            ((right, bottom), (False, False)),
+            ((right - 1, bottom - 1), (True, True)),
         ]
-        for width, height, horizontal, vertical in cases:
-            with self.subTest(inside=(width, height)):
-                self.driver.call(f"client_size {form['hwnd']} {width} {height}")
-                wait_until(lambda: tuple(program.window()["client"][2:]) == (width, height), 5, "the new size")
-                self.assertEqual(wait_until(lambda: self.bars(program.window()) == (horizontal, vertical) and
-                                            (horizontal, vertical), 5, "the bars") if (horizontal or vertical)
-                                 else (time.sleep(0.5), self.bars(program.window()))[1],
-                                 (horizontal, vertical))
+        for size, bars in cases:
+            with self.subTest(inside=size):
+                self.driver.call(f"client_size {hwnd} {size[0]} {size[1]}")
+                wait_until(lambda: tuple(program.window()["client"][2:]) == size, 5, "the new size")
+                # Qt lays out after the resize; what shows then must stay.
+                time.sleep(0.5)
+                self.assertEqual(self.bars(program.window()), bars)
         self.close(program)
 
 
@@ -363,8 +377,9 @@ class Closing(MutefieldTest):
         program = self.start()
         type_text("s3cret")
         key("alt+space")
-        wait_until(lambda: self.driver.windows(""), 5, "the window menu")
-        key("c")
+        wait_until(lambda: self.driver.windows_of_class("#32768"), 5, "the window menu")
+        # From the first item up: Wine's own "About Wine", then Close.
+        key("Up", "Up", "Return")
         self.check_ended(program)
 
 
@@ -372,10 +387,13 @@ class StartupFault(MutefieldTest):
     def test_application_error_box_then_code_1(self):
         program = self.start(os.environ["MUTEFIELD_NO_LAYOUT_PROBE"], ready=False)
         box = program.window("Application Error")
-        texts = [c["text"] for c in self.driver.call(f"children {box['hwnd']}")["children"] if c["text"]]
+        children = self.driver.call(f"children {box['hwnd']}")["children"]
         name = os.path.basename(os.environ["MUTEFIELD_NO_LAYOUT_PROBE"])
-        self.assertTrue(any(t.startswith(f"Exception EResNotFound in module {name} at ") and
-                            t.endswith("\r\nResource TForm1 not found.") for t in texts), texts)
+        report = re.compile(f"Exception EResNotFound in module {re.escape(name)} at [0-9A-F]{{16}}\\.\r\n"
+                            "Resource TForm1 not found\\.\r\n")
+        self.assertTrue(any(report.fullmatch(c["text"]) for c in children), children)
+        # The error icon: a static showing an icon (SS_ICON).
+        self.assertTrue(any(c["class"] == "Static" and c["style"] & 0x1F == 3 for c in children), children)
         self.assertEqual(self.driver.windows(TITLE), [], "a Form1 window beside the box")
         wait_until(lambda: x_focus_name() == "Application Error", 10, "the box to take the focus")
         time.sleep(0.3)
@@ -383,11 +401,36 @@ class StartupFault(MutefieldTest):
         self.assertEqual(program.wait_exit(), 1)
 
 
+# What another process of the same user may do with the program: each right
+# asked for alone, and whether it was granted (0) or refused (5). Wine keeps
+# to the program's access list, as Windows does, where it knows the
+# identities in it: it does not know Owner Rights, so the owner keeps its
+# implicit right to change the list, and the user's own entry grants the rest.
+RIGHTS_OF_OTHERS = {
+    "vm_read": ERROR_ACCESS_DENIED, "vm_write": ERROR_ACCESS_DENIED, "vm_operation": ERROR_ACCESS_DENIED,
+    "create_thread": ERROR_ACCESS_DENIED, "dup_handle": ERROR_ACCESS_DENIED, "all_access": ERROR_ACCESS_DENIED,
+    "query_limited": 0, "synchronize": 0, "terminate": 0, "read_control": 0, "write_dac": 0,
+}
+# The list read back: the system may do everything, Owner Rights and the
+# user only wait, ask, read the list and end the process.
+ACCESS_LIST = re.compile(r"D:(P)?\(A;;0x1fffff;;;SY\)\(A;;0x121001;;;OW\)\(A;;0x121001;;;S-1-5-21-[0-9-]+\)")
+
+
 class ProcessAccess(MutefieldTest):
     def test_other_processes_get_no_access_to_memory_threads_or_handles(self):
         program = self.start()
-        rights = self.driver.call(f"access {program.window()['pid']}")
-        print(json.dumps(rights))
+        access = self.driver.call(f"access {program.window()['pid']}")
+        self.assertEqual(access["rights"], RIGHTS_OF_OTHERS)
+        self.assertRegex(access["dacl"], ACCESS_LIST)
+        self.close(program)
+
+    def test_a_bare_qt_program_is_open_to_them(self):
+        """The same question of a Qt program without the guard: the answers
+        above are the program's doing, not the test's."""
+        program = self.start(os.environ["MUTEFIELD_BARE"])
+        rights = self.driver.call(f"access {program.window()['pid']}")["rights"]
+        self.assertEqual(rights["vm_read"], 0)
+        self.assertEqual(rights["create_thread"], 0)
         self.close(program)
 
 
@@ -426,22 +469,21 @@ class Memory(MutefieldTest):
         """In a process that holds them, the search finds every encoding,
         fragments and a table of one character per 8 bytes: its zeros below
         are not blind."""
-        holder = subprocess.Popen(
-            ["python3", "-c", "import sys, time\n"
-             "t = sys.stdin.readline().strip()\n"
-             "held = [t.encode('utf-8'), t.encode('utf-16-le'), t.encode('utf-32-le'),\n"
-             "        b''.join(c.encode() + bytes(7) for c in t)]\n"
-             "print('ready', flush=True)\n"
-             "time.sleep(60)\n"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        try:
-            holder.stdin.write(SECRET + "\n")
-            holder.stdin.flush()
-            self.assertEqual(holder.stdout.readline().strip(), "ready")
-            copies, fragments, spread = memory_counts(holder.pid)
-            self.assertTrue(all(copies) and fragments and spread, (copies, fragments, spread))
-        finally:
-            holder.kill()
-            holder.wait()
+        with subprocess.Popen(
+                ["python3", "-c", "import sys, time\n"
+                 "t = sys.stdin.readline().strip()\n"
+                 "held = [t.encode('utf-8'), t.encode('utf-16-le'), t.encode('utf-32-le'),\n"
+                 "        b''.join(c.encode() + bytes(7) for c in t)]\n"
+                 "print('ready', flush=True)\n"
+                 "time.sleep(60)\n"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True) as holder:
+            try:
+                holder.stdin.write(SECRET + "\n")
+                holder.stdin.flush()
+                self.assertEqual(holder.stdout.readline().strip(), "ready")
+                copies, fragments, spread = memory_counts(holder.pid)
+                self.assertTrue(all(copies) and fragments and spread, (copies, fragments, spread))
+            finally:
+                holder.kill()
 
     def test_typed_then_cleared(self):
         program = self.start()
@@ -458,19 +500,41 @@ class Memory(MutefieldTest):
         self.close(program)
 
     def test_pasted_then_cleared(self):
-        """Pasted from another program: the clipboard holds the text, and so
-        does what the system keeps of it in a process that pasted it, until
-        the clipboard is emptied; the program's own copies go with the field's
-        text."""
+        """Pasted from another program, the text comes through the system's
+        clipboard code, which keeps a copy of the clipboard's text in every
+        process that reads it, in memory of its own that it frees itself
+        (Wine's user32: a global memory block). That one copy stays, whatever
+        the program does; every copy of the program's own, the field's, Qt's
+        and the C++ run-time's, goes when the field is cleared."""
         program = self.start()
         pid = program.process.pid
         self.driver.call("set_clipboard " + SECRET.encode().hex())
         key("ctrl+v", "End")
-        print(f"pasted, clipboard full: {memory_counts(pid)}")
+        self.assertEqual(self.settled(pid, ((0, 2, 0), 2, 0), "pasted"), ((0, 2, 0), 2, 0))
         key("ctrl+a", "BackSpace")
-        print(f"cleared, clipboard full: {memory_counts(pid)}")
+        self.assertEqual(self.settled(pid, ((0, 1, 0), 1, 0), "cleared"), ((0, 1, 0), 1, 0))
         self.driver.call("empty_clipboard")
-        self.assertEqual(self.settled(pid, NOTHING, "cleared, clipboard emptied"), NOTHING)
+        key("ctrl+v")
+        self.assertEqual(self.settled(pid, ((0, 1, 0), 1, 0), "cleared, the clipboard emptied and read again"),
+                         ((0, 1, 0), 1, 0))
+        self.close(program)
+
+    def test_bare_qt_program_for_comparison(self):
+        """What Qt's own no-echo field leaves, shown beside the figures above
+        (not checked: it is Qt's)."""
+        program = self.start(os.environ["MUTEFIELD_BARE"])
+        pid = program.process.pid
+        type_text(SECRET)
+        print(f"bare Qt, typed: {memory_counts(pid)}")
+        key("ctrl+a", "BackSpace")
+        time.sleep(0.5)
+        print(f"bare Qt, after Ctrl+A, Backspace: {memory_counts(pid)}")
+        self.driver.call("set_clipboard " + SECRET.encode().hex())
+        key("ctrl+v", "End")
+        time.sleep(0.5)
+        key("ctrl+a", "BackSpace")
+        time.sleep(0.5)
+        print(f"bare Qt, pasted and cleared: {memory_counts(pid)}")
         self.close(program)
 
 
