@@ -1,17 +1,22 @@
 # Qt for Windows: the static Qt that scripts/qt-windows builds once per
 # machine from Debian's own source package. A cross build of Mutefield finds
-# it in that script's cache; the script builds it when it is absent (about
-# 30 min), configuring only looks.
-if(NOT (WIN32 AND CMAKE_CROSSCOMPILING) OR Qt6_DIR)
+# it in that script's cache, or in QT_WINDOWS_PREFIX (a Qt of your own,
+# built as that script builds it); configuring only looks, the script builds.
+if(NOT (WIN32 AND CMAKE_CROSSCOMPILING))
   return()
 endif()
-execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/qt-windows --check
-                OUTPUT_VARIABLE qt_windows_prefix ERROR_VARIABLE qt_windows_error
-                RESULT_VARIABLE qt_windows_result OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT qt_windows_result EQUAL 0)
-  string(STRIP "${qt_windows_error}" qt_windows_error)
-  message(FATAL_ERROR "Mutefield for Windows needs Qt for Windows. ${qt_windows_error}\n"
-                      "Or configure with -DBUILD_SILENT_ENTRY=OFF to build Voltamp only.")
+set(QT_WINDOWS_PREFIX "" CACHE PATH "A static Qt for Windows to build Mutefield with (default: scripts/qt-windows')")
+if(QT_WINDOWS_PREFIX)
+  set(qt_windows_prefix ${QT_WINDOWS_PREFIX})
+else()
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/qt-windows --check
+                  OUTPUT_VARIABLE qt_windows_prefix ERROR_VARIABLE qt_windows_error
+                  RESULT_VARIABLE qt_windows_result OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT qt_windows_result EQUAL 0)
+    string(STRIP "${qt_windows_error}" qt_windows_error)
+    message(FATAL_ERROR "Mutefield for Windows needs Qt for Windows. ${qt_windows_error}\n"
+                        "Or configure with -DBUILD_SILENT_ENTRY=OFF to build Voltamp only.")
+  endif()
 endif()
 list(APPEND CMAKE_PREFIX_PATH ${qt_windows_prefix})
 # Qt's own tools (moc, rcc, uic) come from the machine's native Qt, the same

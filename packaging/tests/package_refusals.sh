@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/package refuses to package what it cannot vouch for, says why, and
 # leaves the packages folder as it was: a working tree with uncommitted
-# changes, and a machine without the tools. Runs on a throw-away clone of the
+# changes, a machine without the tools, and one without the installer's. Runs on a throw-away clone of the
 # last commit.
 #   package_refusals.sh SOURCE_DIR
 set -euo pipefail
@@ -50,5 +50,14 @@ for tool in bash env dirname basename realpath mktemp mkdir rm mv cat grep sed s
 done
 expect_refusal "tools missing" "missing: .*cmake.*x86_64-w64-mingw32-g\+\+-posix.*scripts/setup" \
   env PATH="$work/bin" "$clone/scripts/package"
+
+# Only the installer's builder missing: every other tool at hand.
+mkdir "$work/no-wixl"
+for tool in bash env dirname basename realpath mktemp mkdir rm mv cat grep sed sort ls git id \
+            cmake ninja x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix x86_64-w64-mingw32-objcopy \
+            i686-w64-mingw32-objcopy objcopy dpkg dpkg-deb dpkg-shlibdeps gzip sha256sum msibuild faketime; do
+  ln -s "$(command -v "$tool")" "$work/no-wixl/$tool"
+done
+expect_refusal "wixl missing" "missing: wixl\. Run scripts/setup" env PATH="$work/no-wixl" "$clone/scripts/package"
 
 [ "$failures" -eq 0 ] || { echo "$failures refusal(s) failed" >&2; exit 1; }

@@ -1,0 +1,297 @@
+"""The Windows installer end to end under Wine: msiexec installs, repairs,
+upgrades, refuses to downgrade and uninstalls the MSI that scripts/package
+made, each group in a fresh Wine prefix of its own on the Wine session's
+display (scripts/lib/wine-session.sh). What an install leaves is read from
+the prefix's files and registry; an uninstall must leave them as they were.
+
+Environment: MSI (the shipped installer) and VERSION (its version),
+VOLTAMP_ZIP and MUTEFIELD_ZIP (the
+shipped zips, whose files make a second installer of a higher version),
+MAKE_MSI (packaging/windows/make_msi.py), WINE, DISPLAY."""
+import os
+import pwd
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+import zipfile
+
+FOLDER = "Program Files/Voltamp and Mutefield"
+INSTALLED = ["Voltamp.exe", "Mutefield.exe", "LICENSE.txt", "THIRD-PARTY-NOTICES-Voltamp.txt",
+             "THIRD-PARTY-NOTICES-Mutefield.txt"]
+# A per-machine install puts its shortcuts into the Start menu of all users;
+# Wine resolves the installer's ProgramMenuFolder to the current user's even
+# then.
+MENUS = ["ProgramData/Microsoft/Windows/Start Menu/Programs",
+         "users/{user}/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"]
+SHORTCUTS = ["Voltamp.lnk", "Mutefield.lnk"]
+UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+# What Wine itself changes in a prefix whenever a program runs, whatever the
+# program, and Windows Installer's own folder, which every Windows has: not
+# the installer's doing. (The files in that folder are compared.)
+VOLATILE_FILES = re.compile(r"^(users/[^/]+/(Temp|AppData/Local/Temp)/|windows/(temp|Temp|logs)/|windows/Installer/$)")
+VOLATILE_KEYS = re.compile(r"(\\Software\\Wine\\|\\Control\\Video\\|\\Volatile Environment|\\Windows\\CurrentVersion\\Explorer\\|"
+                           r"\\MountedDevices|\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts|"
+                           r"\\Hardware\\|\\System\\CurrentControlSet\\Control\\Class\\|"
+                           r"\\System\\CurrentControlSet\\Enum\\|\\DeviceClasses\\|\\Software\\Microsoft\\Cryptography\\RNG)"
+                           # Windows Installer's own lists, which every Windows has (what
+                           # they list, keys of a product's codes, is compared).
+                           r"|\\(Classes|CurrentVersion)\\Installer(\\UserData(\\S-1-5-18)?)?"
+                           r"(\\(Products|Components|Features|UpgradeCodes|Patches))?\]$")
+
+
+def environment_error():
+    missing = [n for n in ("MSI", "VERSION", "VOLTAMP_ZIP", "MUTEFIELD_ZIP", "MAKE_MSI", "WINE", "DISPLAY")
+               if not os.environ.get(n)]
+    if missing:
+        return ("missing " + ", ".join(missing) + ": run these tests with `ctest --preset windows` inside a "
+                "session of scripts/lib/wine-session.sh (scripts/test does both)")
+    return None
+
+
+def windows_path(unix_path):
+    return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
+
+
+class Prefix:
+    """A fresh Wine prefix of its own, with its own wineserver."""
+
+    def __init__(self, folder):
+        self.path = os.path.join(folder, "prefix")
+        self.env = dict(os.environ, WINEPREFIX=self.path, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        subprocess.run([os.environ["WINE"], "wineboot", "--init"], env=self.env, check=True, timeout=300,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.wait_idle()
+
+    def wine(self, *args, timeout=300):
+        return subprocess.run([os.environ["WINE"], *args], env=self.env, timeout=timeout, capture_output=True)
+
+    def msiexec(self, *args):
+        """msiexec's exit code and the seconds it took."""
+        start = time.monotonic()
+        result = self.wine("msiexec", *args)
+        self.wait_idle()
+        return result.returncode, time.monotonic() - start
+
+    def wait_idle(self):
+        # The wineserver ends the prefix's processes it still runs (the
+        # installer service) and writes the registry to its files.
+        subprocess.run([os.environ["WINE"].replace("wine64", "wineserver"), "-w"], env=self.env, timeout=300)
+
+    def close(self):
+        subprocess.run([os.environ["WINE"].replace("wine64", "wineserver"), "-k"], env=self.env, timeout=60)
+
+    def drive_c(self, *parts):
+        return os.path.join(self.path, "drive_c", *parts)
+
+    def files(self):
+        root = self.drive_c()
+        found = set()
+        for folder, _, names in os.walk(root):
+            for name in names + [""]:
+                relative = os.path.relpath(os.path.join(folder, name), root)
+                if not VOLATILE_FILES.match(relative + "/"):
+                    found.add(relative)
+        return found
+
+    def registry(self):
+        """Every key and value of the machine and the user, one line each."""
+        lines = set()
+        for hive in ("HKLM", "HKCU"):
+            export = os.path.join(self.path, f"{hive}.reg")
+            self.wine("reg", "export", hive, windows_path(export), "/y")
+            with open(export, encoding="utf-16", errors="replace") as f:
+                key = ""
+                for line in f.read().replace("\\\r\n", "").splitlines():
+                    if line.startswith("["):
+                        key = line
+                    if line and not VOLATILE_KEYS.search(key):
+                        lines.add(key + " " + line if not line.startswith("[") else line)
+            os.remove(export)
+        return lines
+
+    @staticmethod
+    def user():
+        """Wine names the Windows user's folder after the Unix user."""
+        return pwd.getpwuid(os.getuid()).pw_name
+
+    def product_icon(self):
+        """The icon the installer registered for the product, as Apps &
+        features finds it."""
+        result = self.wine("reg", "query", r"HKLM\Software\Classes\Installer\Products", "/s")
+        for line in result.stdout.decode("utf-8", "replace").splitlines():
+            if line.strip().startswith("ProductIcon"):
+                return line.split(None, 2)[2].strip()
+        return ""
+
+    def uninstall_entries(self):
+        """{key name: {value: data}} of the Apps & features entries of ours."""
+        result = self.wine("reg", "query", UNINSTALL, "/s")
+        entries, current = {}, None
+        for line in result.stdout.decode("utf-8", "replace").splitlines():
+            if line.startswith("HKEY_"):
+                current = line.rsplit("\\", 1)[-1]
+                entries[current] = {}
+            elif current and line.startswith("    "):
+                parts = line.split(None, 2)
+                if len(parts) >= 2:
+                    entries[current][parts[0]] = parts[2] if len(parts) == 3 else ""
+        return {k: v for k, v in entries.items() if v.get("DisplayName") == "Voltamp and Mutefield"}
+
+
+def unpack(zip_path, folder):
+    with zipfile.ZipFile(zip_path) as archive:
+        archive.extractall(folder)
+
+
+class InstallerTest(unittest.TestCase):
+    def setUp(self):
+        problem = environment_error()
+        if problem:
+            raise RuntimeError(problem)
+        self.folder = tempfile.mkdtemp(prefix="msi-test.")
+        self.prefix = Prefix(self.folder)
+        self.msi = os.path.join(self.folder, os.path.basename(os.environ["MSI"]))
+        shutil.copyfile(os.environ["MSI"], self.msi)
+
+    def tearDown(self):
+        self.prefix.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def install(self, msi, *options):
+        code, seconds = self.prefix.msiexec("/i", windows_path(msi), *options)
+        self.assertEqual(code, 0, f"msiexec /i {os.path.basename(msi)} {' '.join(options)}")
+        return seconds
+
+    def installed_files(self):
+        return {name for name in INSTALLED if os.path.isfile(self.prefix.drive_c(FOLDER, name))}
+
+    def run_installed(self, name):
+        """Starts an installed program from its place: its window comes up,
+        and closing it gives exit code 0."""
+        process = subprocess.Popen([os.environ["WINE"], f"C:\\Program Files\\Voltamp and Mutefield\\{name}"],
+                                   env=self.prefix.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + 60
+            window = ""
+            while not window and time.monotonic() < deadline:
+                window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid)],
+                                        capture_output=True, text=True).stdout.split()
+                window = window[0] if window else ""
+                time.sleep(0.2)
+            self.assertTrue(window, f"{name} showed no window")
+            time.sleep(1)
+            subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "alt+F4"], timeout=30)
+            self.assertEqual(process.wait(timeout=30), 0, f"{name}'s exit code")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+
+    def test_silent_install_run_repair_and_uninstall(self):
+        before_files, before_registry = self.prefix.files(), self.prefix.registry()
+        install_seconds = self.install(self.msi, "/qn")
+        self.assertEqual(self.installed_files(), set(INSTALLED))
+        for name in SHORTCUTS:
+            self.assertTrue(any(os.path.isfile(self.prefix.drive_c(menu.format(user=self.prefix.user()), name))
+                                for menu in MENUS), f"Start menu shortcut {name}")
+        with zipfile.ZipFile(os.environ["MUTEFIELD_ZIP"]) as archive:
+            shipped_mutefield = archive.read("Mutefield.exe")
+        with open(self.prefix.drive_c(FOLDER, "Mutefield.exe"), "rb") as f:
+            self.assertEqual(f.read(), shipped_mutefield, "the installed Mutefield.exe is the shipped one")
+
+        # Apps & features: one entry, no Modify button; its icon is the
+        # product's icon that the installer registers. Windows Installer
+        # computes the size from the files; Wine writes 0.
+        entries = self.prefix.uninstall_entries()
+        self.assertEqual(len(entries), 1, entries)
+        (entry,) = entries.values()
+        self.assertEqual(entry["DisplayVersion"], os.environ["VERSION"])
+        self.assertEqual(entry["Publisher"], "The Voltamp and Mutefield developers")
+        self.assertEqual(entry.get("NoModify"), "0x1")
+        self.assertIn("EstimatedSize", entry)
+        self.assertTrue(self.prefix.product_icon().endswith("voltamp.ico"), self.prefix.product_icon())
+
+        for name in ("Voltamp.exe", "Mutefield.exe"):
+            self.run_installed(name)
+
+        # A repair, as msiexec /fa asks for it. Wine's msiexec answers /fa
+        # with 1605 (the product is not installed) and does nothing, but
+        # carries out the same request made with the properties /fa stands for.
+        os.remove(self.prefix.drive_c(FOLDER, "Mutefield.exe"))
+        code, _ = self.prefix.msiexec("/i", windows_path(self.msi), "REINSTALL=ALL", "REINSTALLMODE=a", "/qn")
+        self.assertEqual(code, 0, "repair")
+        with open(self.prefix.drive_c(FOLDER, "Mutefield.exe"), "rb") as f:
+            self.assertEqual(f.read(), shipped_mutefield, "the repair brought Mutefield.exe back")
+
+        code, uninstall_seconds = self.prefix.msiexec("/x", windows_path(self.msi), "/qn")
+        self.assertEqual(code, 0, "uninstall")
+        self.assertEqual(self.prefix.files() ^ before_files, set(), "files the uninstall left or took")
+        self.assertEqual(self.prefix.registry() ^ before_registry, set(), "registry the uninstall left or took")
+        print(f"\nMSI {os.path.getsize(self.msi)} bytes; silent install {install_seconds:.1f} s, "
+              f"uninstall {uninstall_seconds:.1f} s")
+
+    def test_install_with_the_basic_interface(self):
+        self.install(self.msi, "/qb")
+        self.assertEqual(self.installed_files(), set(INSTALLED))
+        self.assertEqual(self.prefix.msiexec("/x", windows_path(self.msi), "/qn")[0], 0)
+        self.assertEqual(self.installed_files(), set())
+
+    def test_upgrade_replaces_and_downgrade_is_refused(self):
+        # The same programs as a higher version, made as the package step makes it.
+        files = os.path.join(self.folder, "files")
+        unpack(os.environ["VOLTAMP_ZIP"], os.path.join(files, "voltamp"))
+        unpack(os.environ["MUTEFIELD_ZIP"], os.path.join(files, "mutefield"))
+        source = os.path.join(os.path.dirname(os.environ["MAKE_MSI"]), "..", "..")
+        higher = os.path.join(self.folder, "VoltampMutefield-99.0.0-windows-x86_64.msi")
+        subprocess.run(["python3", os.environ["MAKE_MSI"], "--version", "99.0.0", "--commit", "test",
+                        "--mtime", "1700000000", "--output", higher,
+                        os.path.join(files, "voltamp", "Voltamp.exe"), os.path.join(files, "mutefield", "Mutefield.exe"),
+                        os.path.join(files, "voltamp", "LICENSE.txt"),
+                        os.path.join(files, "voltamp", "THIRD-PARTY-NOTICES.txt") + "=THIRD-PARTY-NOTICES-Voltamp.txt",
+                        os.path.join(files, "mutefield", "THIRD-PARTY-NOTICES.txt") + "=THIRD-PARTY-NOTICES-Mutefield.txt",
+                        os.path.join(source, "current_calculator", "app", "voltamp.ico"),
+                        os.path.join(source, "silent_entry", "app", "mutefield.ico")],
+                       check=True, timeout=300)
+
+        self.install(self.msi, "/qn")
+        self.install(higher, "/qn")
+        entries = self.prefix.uninstall_entries()
+        self.assertEqual([e["DisplayVersion"] for e in entries.values()], ["99.0.0"], entries)
+        self.assertEqual(self.installed_files(), set(INSTALLED))
+
+        # Refused by the launch condition that carries the message (Windows
+        # shows it; a silent install only fails, with 1603, which reaches a
+        # Linux parent as its low 8 bits).
+        log = os.path.join(self.folder, "downgrade.log")
+        code, _ = self.prefix.msiexec("/i", windows_path(self.msi), "/qn", "/l*", windows_path(log))
+        self.assertEqual(code, 1603 & 0xFF, "a downgrade was not refused")
+        with open(log, "rb") as f:
+            self.assertIn(b"WIX_DOWNGRADE_DETECTED = {", f.read())
+        conditions = subprocess.run(["msiinfo", "export", self.msi, "LaunchCondition"], check=True,
+                                    capture_output=True, text=True).stdout
+        self.assertIn("NOT WIX_DOWNGRADE_DETECTED\tA newer version of Voltamp and Mutefield is already installed.",
+                      conditions)
+        entries = self.prefix.uninstall_entries()
+        self.assertEqual([e["DisplayVersion"] for e in entries.values()], ["99.0.0"], entries)
+        self.assertEqual(self.prefix.msiexec("/x", windows_path(higher), "/qn")[0], 0)
+
+    def test_damaged_installer_installs_nothing(self):
+        before_files = self.prefix.files()
+        damaged = os.path.join(self.folder, "damaged.msi")
+        with open(self.msi, "rb") as f:
+            data = f.read()
+        with open(damaged, "wb") as f:
+            f.write(data[:len(data) // 2])
+        code, _ = self.prefix.msiexec("/i", windows_path(damaged), "/qn")
+        self.assertNotEqual(code, 0)
+        self.assertEqual(self.installed_files(), set())
+        self.assertEqual(self.prefix.uninstall_entries(), {})
+        self.assertFalse(os.path.exists(self.prefix.drive_c(FOLDER)))
+        self.assertEqual(self.prefix.files() - before_files, set())
+
+
+if __name__ == "__main__":
+    unittest.main()
