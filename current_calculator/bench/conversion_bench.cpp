@@ -28,8 +28,12 @@ constexpr std::size_t kCorpusSize = 4096;
 
 // What users type: short values (220, 0.25), long ones of 15 to 17 digits,
 // and values with exponents; all with '.' so every parser reads the same.
-std::vector<std::string> make_texts() {
-  std::mt19937_64 random(kSeed);
+// The mix takes each kind a third of the time; each kind also has a corpus
+// of its own.
+enum class TextKind { mixed, short_values, long_values, exponents };
+
+std::vector<std::string> make_texts(TextKind kind) {
+  std::mt19937_64 random(kSeed + static_cast<std::uint32_t>(kind) * 1000);
   std::vector<std::string> texts;
   const auto digits = [&](int count) {
     std::string s;
@@ -38,7 +42,8 @@ std::vector<std::string> make_texts() {
     return s;
   };
   while (texts.size() < kCorpusSize) {
-    switch (random() % 3) {
+    const std::uint64_t pick = kind == TextKind::mixed ? random() % 3 : static_cast<std::uint64_t>(kind) - 1;
+    switch (pick) {
       case 0: {  // short
         std::string s = digits(1 + static_cast<int>(random() % 4));
         if (random() % 2) s = "0." + digits(1 + static_cast<int>(random() % 3));
@@ -84,18 +89,21 @@ std::vector<double> make_doubles() {
   return values;
 }
 
-const std::vector<std::string>& texts() {
-  static const std::vector<std::string> corpus = make_texts();
-  return corpus;
+const std::vector<std::string>& texts(TextKind kind) {
+  static const std::vector<std::string> corpora[] = {make_texts(TextKind::mixed), make_texts(TextKind::short_values),
+                                                     make_texts(TextKind::long_values),
+                                                     make_texts(TextKind::exponents)};
+  return corpora[static_cast<int>(kind)];
 }
 const std::vector<double>& doubles() {
   static const std::vector<double> corpus = make_doubles();
   return corpus;
 }
 
+// state.range(0) is the TextKind.
 template <typename Parse>
 void run_parse(benchmark::State& state, Parse parse) {
-  const auto& corpus = texts();
+  const auto& corpus = texts(static_cast<TextKind>(state.range(0)));
   for (auto _ : state) {
     for (const std::string& text : corpus) benchmark::DoNotOptimize(parse(text));
   }
@@ -152,10 +160,12 @@ void Print_StdToChars(benchmark::State& state) {
   run_print(state, [](double v, char* out) { return std::to_chars(out, out + numeric::kGeneralFormatBufferSize, v).ptr - out; });
 }
 
-BENCHMARK(Parse_Ours);
-BENCHMARK(Parse_Strtold);
-BENCHMARK(Parse_FastFloat);
-BENCHMARK(Parse_StdFromChars);
+// Each parser on the mix (0), then on short values (1), 15 to 17 digits (2)
+// and exponents (3).
+BENCHMARK(Parse_Ours)->DenseRange(0, 3);
+BENCHMARK(Parse_Strtold)->Arg(0);
+BENCHMARK(Parse_FastFloat)->DenseRange(0, 3);
+BENCHMARK(Parse_StdFromChars)->Arg(0);
 BENCHMARK(Print_Ours);
 BENCHMARK(Print_SnprintfLg);
 BENCHMARK(Print_Fmt);
@@ -197,12 +207,15 @@ int main(int argc, char** argv) {
     const double a = reporter.ns(ours), b = reporter.ns(other);
     if (a > 0 && b > 0) std::printf("  %-46s %6.2fx\n", name, b / a);
   };
-  std::printf("\nCPU ns per number: text to number %.1f, number to text %.1f\n", reporter.ns("Parse_Ours"),
+  std::printf("\nCPU ns per number: text to number %.1f, number to text %.1f\n", reporter.ns("Parse_Ours/0"),
               reporter.ns("Print_Ours"));
   std::printf("speed of ours relative to (above 1: ours is faster)\n");
-  ratio("text to number vs fast_float (goal >= 1)", "Parse_Ours", "Parse_FastFloat");
-  ratio("text to number vs std::from_chars", "Parse_Ours", "Parse_StdFromChars");
-  ratio("text to number vs strtold (goal >= 3)", "Parse_Ours", "Parse_Strtold");
+  ratio("text to number vs fast_float (goal >= 1)", "Parse_Ours/0", "Parse_FastFloat/0");
+  ratio("  short values (220, 0.25) (goal >= 1)", "Parse_Ours/1", "Parse_FastFloat/1");
+  ratio("  15 to 17 digits (goal >= 1)", "Parse_Ours/2", "Parse_FastFloat/2");
+  ratio("  with exponents (goal >= 1)", "Parse_Ours/3", "Parse_FastFloat/3");
+  ratio("text to number vs std::from_chars", "Parse_Ours/0", "Parse_StdFromChars/0");
+  ratio("text to number vs strtold (goal >= 3)", "Parse_Ours/0", "Parse_Strtold/0");
   ratio("number to text vs std::to_chars (goal >= 1.3)", "Print_Ours", "Print_StdToChars");
   ratio("number to text vs fmt {}", "Print_Ours", "Print_Fmt");
   ratio("number to text vs snprintf %.15Lg (goal >= 5)", "Print_Ours", "Print_SnprintfLg");

@@ -39,4 +39,13 @@ struct StoredParseResult {
 // No throw; the caller's floating-point settings are left as they were.
 StoredParseResult parse_and_store(std::string_view text, char decimal_separator) noexcept;
 
+namespace detail {
+
+// For the tests: whether parse_and_store computes `text` with integers (at
+// most 19 digits, |k| ≤ 511, where there is a 64-by-64-bit product), and if
+// so the extended value it then stores, which must be parse_extended's.
+// No throw.
+bool integer_path_value(std::string_view text, char decimal_separator, ExtendedBits& value) noexcept;
+
+}  // namespace detail
 }  // namespace numeric

@@ -5,8 +5,10 @@
 // VOLTAMP_MODEL_SEED repeats a run (each test prints its seed);
 // VOLTAMP_MODEL_COUNT sets the inputs per test (default 100000).
 
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -104,52 +106,122 @@ std::string store_sides(const numeric::StoreResult& core, const model::StoreOutc
          store_side(exact.overflow, exact.bits);
 }
 
+// Reads a text both ways the core offers, the rules' steps and the click's
+// integer path, and holds each against the model.
+struct TextCounts {
+  std::uint64_t accepted = 0;
+  std::uint64_t overflowed = 0;
+};
+void check_text(const std::string& text, char separator, Mismatches& mismatches, TextCounts& counts) {
+  const numeric::ParseResult core = numeric::parse_extended(text, separator);
+  const model::ParseOutcome exact = model::parse(text, separator);
+  const numeric::ExtendedBits core_bits = numeric::bits_of(core.value);
+  const bool core_accepted = core.status == numeric::ParseStatus::ok;
+  if (core_accepted != exact.accepted ||
+      (exact.accepted &&
+       (core_bits.significand != exact.bits.significand || core_bits.sign_exponent != exact.bits.sign_exponent))) {
+    mismatches.add("'" + test_text::escaped(text) + "' with '" + separator + "': core " +
+                   parse_side(core_accepted, core_bits.sign_exponent, core_bits.significand) + ", model " +
+                   parse_side(exact.accepted, exact.bits.sign_exponent, exact.bits.significand));
+    return;
+  }
+  // The integer path's value before its store, every step of it at the
+  // extended format's 64 bits, where the store's rounding would hide most of
+  // a step's error.
+  numeric::ExtendedBits integer{};
+  if (numeric::detail::integer_path_value(text, separator, integer) &&
+      (integer.significand != exact.bits.significand || integer.sign_exponent != exact.bits.sign_exponent)) {
+    mismatches.add("'" + test_text::escaped(text) + "' with '" + separator + "' on the integer path: core " +
+                   hex(integer.sign_exponent, integer.significand) + ", model " +
+                   hex(exact.bits.sign_exponent, exact.bits.significand));
+  }
+  // Both steps at once, as the click reads a field.
+  const numeric::StoredParseResult both = numeric::parse_and_store(text, separator);
+  if (!exact.accepted) {
+    if (both.status != numeric::ParseStatus::invalid)
+      mismatches.add("'" + test_text::escaped(text) + "' read and stored: accepted, model rejects");
+    return;
+  }
+  ++counts.accepted;
+  // The store that follows in the click, on the value just read.
+  const numeric::StoreResult stored = numeric::store_double(core.value);
+  const model::StoreOutcome exact_store = model::store_double(exact.bits);
+  counts.overflowed += exact_store.overflow;
+  if (!same_store(stored, exact_store)) {
+    mismatches.add("store of '" + test_text::escaped(text) + "' = " +
+                   hex(exact.bits.sign_exponent, exact.bits.significand) + store_sides(stored, exact_store));
+  }
+  const numeric::StoreResult both_stored{both.value, both.status == numeric::ParseStatus::overflow};
+  if (both.status == numeric::ParseStatus::invalid || !same_store(both_stored, exact_store)) {
+    mismatches.add("'" + test_text::escaped(text) + "' read and stored" +
+                   (both.status == numeric::ParseStatus::invalid ? std::string(": rejected")
+                                                                 : store_sides(both_stored, exact_store)));
+  }
+}
+
 TEST(Differential, TextToNumberAndStore) {
   inputs::Random random = stream_for(1);
   Mismatches mismatches("text to number");
-  std::uint64_t accepted = 0;
-  std::uint64_t overflowed = 0;
+  TextCounts counts;
   for (std::uint64_t i = 0; i < input_count(); ++i) {
     const char separator = random_separator(random);
     const std::string text =
         sweep_turn(i) ? inputs::swept_text(i / 8, separator) : inputs::random_text(random, separator);
-    const numeric::ParseResult core = numeric::parse_extended(text, separator);
-    const model::ParseOutcome exact = model::parse(text, separator);
-    const numeric::ExtendedBits core_bits = numeric::bits_of(core.value);
-    const bool core_accepted = core.status == numeric::ParseStatus::ok;
-    if (core_accepted != exact.accepted ||
-        (exact.accepted &&
-         (core_bits.significand != exact.bits.significand || core_bits.sign_exponent != exact.bits.sign_exponent))) {
-      mismatches.add("'" + test_text::escaped(text) + "' with '" + separator + "': core " +
-                     parse_side(core_accepted, core_bits.sign_exponent, core_bits.significand) + ", model " +
-                     parse_side(exact.accepted, exact.bits.sign_exponent, exact.bits.significand));
-      continue;
-    }
-    // Both steps at once, as the click reads a field.
-    const numeric::StoredParseResult both = numeric::parse_and_store(text, separator);
-    if (!exact.accepted) {
-      if (both.status != numeric::ParseStatus::invalid)
-        mismatches.add("'" + test_text::escaped(text) + "' read and stored: accepted, model rejects");
-      continue;
-    }
-    ++accepted;
-    // The store that follows in the click, on the value just read.
-    const numeric::StoreResult stored = numeric::store_double(core.value);
-    const model::StoreOutcome exact_store = model::store_double(exact.bits);
-    overflowed += exact_store.overflow;
-    if (!same_store(stored, exact_store)) {
-      mismatches.add("store of '" + test_text::escaped(text) + "' = " +
-                     hex(exact.bits.sign_exponent, exact.bits.significand) + store_sides(stored, exact_store));
-    }
-    const numeric::StoreResult both_stored{both.value, both.status == numeric::ParseStatus::overflow};
-    if (both.status == numeric::ParseStatus::invalid || !same_store(both_stored, exact_store)) {
-      mismatches.add("'" + test_text::escaped(text) + "' read and stored" +
-                     (both.status == numeric::ParseStatus::invalid ? std::string(": rejected")
-                                                                   : store_sides(both_stored, exact_store)));
+    check_text(text, separator, mismatches, counts);
+  }
+  mismatches.finish(input_count(), std::to_string(counts.accepted) + " accepted, " +
+                                       std::to_string(counts.overflowed) + " of them beyond double");
+}
+
+// Where the division of an aimed text lies: the 64 bits below its
+// quotient's last place, from the text's 19 digits a (as the conversion takes
+// them) and k = −n or −32j, with the table entry the model holds.
+std::uint64_t quotient_fraction_word(const std::string& text, char separator) {
+  std::string digits;
+  std::int64_t fraction = 0;
+  bool in_fraction = false;
+  std::size_t at = 0;
+  for (; at < text.size() && text[at] != 'e' && text[at] != 'E'; ++at) {
+    if (text[at] == separator) {
+      in_fraction = true;
+    } else if (text[at] >= '0' && text[at] <= '9') {
+      digits += text[at];
+      fraction += in_fraction;
     }
   }
-  mismatches.finish(input_count(), std::to_string(accepted) + " accepted, " + std::to_string(overflowed) +
-                                       " of them beyond double");
+  const std::int64_t x = at < text.size() ? std::stoll(text.substr(at + 1)) : 0;
+  const auto magnitude = static_cast<int>(fraction - x);
+  const model::ExtendedBits power = magnitude % 32 != 0 ? model::power_of_ten_unit(magnitude % 32)
+                                                         : model::power_of_ten_thirty_two(magnitude / 32);
+  const mpz_class a(digits);
+  mpz_class d;
+  mpz_import(d.get_mpz_t(), 1, 1, sizeof power.significand, 0, 0, &power.significand);
+  const mpz_class dividend = a << static_cast<mp_bitcnt_t>(a < d ? 128 : 127);
+  const mpz_class fraction_bits = (dividend / d) % (mpz_class(1) << 64);
+  return std::stoull(fraction_bits.get_str(16), nullptr, 16);
+}
+
+// Texts whose division lands within a few units of a whole quotient or of
+// halfway, on both sides of the limits inside which the conversion divides
+// exactly instead of rounding its estimate, for every entry of the tables.
+TEST(Differential, DivisionRoundingEdges) {
+  inputs::Random random = stream_for(6);
+  Mismatches mismatches("division rounding edges");
+  TextCounts counts;
+  std::uint64_t near_whole = 0, near_half = 0;
+  const std::uint64_t count = std::max<std::uint64_t>(input_count() / 10, 1000);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const char separator = random_separator(random);
+    const std::string text = inputs::reciprocal_division_edge(random, separator);
+    check_text(text, separator, mismatches, counts);
+    const std::uint64_t w = quotient_fraction_word(text, separator);
+    near_whole += w < 8 || w > ~std::uint64_t{0} - 8;
+    near_half += (w > (std::uint64_t{1} << 63) - 8) && (w < (std::uint64_t{1} << 63) + 8);
+  }
+  EXPECT_GT(near_whole, count / 10) << "the aimed texts miss whole quotients";
+  EXPECT_GT(near_half, count / 10) << "the aimed texts miss halfway";
+  mismatches.finish(count, std::to_string(near_whole) + " within 8 units of a whole quotient, " +
+                               std::to_string(near_half) + " of halfway");
 }
 
 TEST(Differential, StoreToDouble) {

@@ -38,7 +38,14 @@ std::string core_answer(const std::vector<std::string>& inputs) {
         golden::parse_answer(bits.sign_exponent, bits.significand, stored.overflow, bits_of(stored.value));
     const std::string both_answer = golden::parse_answer(
         bits.sign_exponent, bits.significand, both.status == numeric::ParseStatus::overflow, bits_of(both.value));
-    return both_accepted && both_answer == answer ? answer : answer + ", parse_and_store: " + both_answer;
+    if (!both_accepted || both_answer != answer) return answer + ", parse_and_store: " + both_answer;
+    // The integer path's value before its store, which the store's rounding
+    // would mostly hide.
+    numeric::ExtendedBits integer{};
+    if (numeric::detail::integer_path_value(inputs.at(2), inputs.at(1).at(0), integer) &&
+        (integer.significand != bits.significand || integer.sign_exponent != bits.sign_exponent))
+      return answer + ", integer path: " + test_text::hex(integer.sign_exponent, integer.significand);
+    return answer;
   }
   if (kind == "divide") {
     const numeric::DivisionResult quotient =

@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::uint64_t kSeed = 20240601;
 constexpr int kRowsPerKind = 1500;
+constexpr int kEdgeRows = 500;
 constexpr std::size_t kLongestText = 80;  // keeps the file small
 
 char separator(inputs::Random& random) { return random.percent(50) ? ',' : '.'; }
@@ -58,6 +59,13 @@ int main(int argc, char** argv) {
     if (voltage.size() > kLongestText || resistance.size() > kLongestText) continue;
     write(out, {"click", std::string(1, sep), voltage, resistance});
     ++written;
+  }
+  // Texts aimed at the integer path's division, from a stream of their own,
+  // so that the rows above stay as they were.
+  inputs::Random edges(kSeed + 1);
+  for (int i = 0; i < kEdgeRows; ++i) {
+    const char sep = separator(edges);
+    write(out, {"parse", std::string(1, sep), inputs::reciprocal_division_edge(edges, sep)});
   }
   return out ? 0 : 1;
 }

@@ -424,6 +424,68 @@ std::string detail::long_decimal(Random& random, char separator) {
   return with_sign(random, text);
 }
 
+// A text "a e−n" or "a e−32j" with a 19-digit a of 64 bits (top bit set, so
+// the conversion takes it as it is) scales by one division, a·2^64/d or
+// a·2^63/d (whichever has its top bit set) for the table entry d of 10^n or
+// 10^32j. Its remainder r modulo d says where the quotient lies between two
+// whole numbers, r/d of the way; a is solved for an r a few units from 0,
+// from d/2 or from d, so that the quotient lies that close to a whole number
+// or to halfway. Writing d = 2^z·d' with d' odd, r must be a multiple of
+// 2^z, and a is fixed modulo d' (2 being invertible modulo d'). Up to 10^26
+// the entries are exact, 5^n·2^(n+t), and their remainders too coarse to come
+// this close (a quotient there is a multiple of 1/5^n); from 10^27 on they
+// are not.
+std::string reciprocal_division_edge(Random& random, char separator) {
+  const bool units = random.percent(50);
+  const int index = units ? static_cast<int>(random.between(27, 31)) : static_cast<int>(random.between(1, 15));
+  const std::int64_t k = units ? -index : -32 * index;
+  const mpz_class d = from_u64((units ? model::power_of_ten_unit(index) : model::power_of_ten_thirty_two(index)).significand);
+  const auto z = static_cast<mp_bitcnt_t>(mpz_scan1(d.get_mpz_t(), 0));
+  const mpz_class odd = d >> z;
+  const mpz_class unit = mpz_class(1) << z;  // the step of reachable remainders
+  // Where to aim: a few steps from a whole number (r near 0 or d) or from
+  // halfway (r near d/2).
+  const mpz_class most("9999999999999999999");
+  // Each target remainder and shape has one a in d' or so, which may miss the
+  // digits' range: several tries.
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    // A few steps from a whole number (r near 0 or d) or from halfway (r
+    // near d/2), one step being 2^z·2^64/d (1 to 2 times 2^z) units of the
+    // 64 bits below the quotient's last place.
+    const long steps = static_cast<long>(random.below(7)) - 3;
+    mpz_class target;
+    switch (random.below(3)) {
+      case 0: target = unit * std::abs(steps); break;
+      case 1: target = d - unit * (1 + std::abs(steps)); break;
+      default: target = (d / 2 / unit) * unit + unit * steps; break;
+    }
+    // The digits M, of L bits, become a = M·2^(64−L); a below d divides as
+    // a·2^64, a at or above it as a·2^63. So M·2^e ≡ target (mod d) with
+    // e = 64 − L + 64 or 63, that is M ≡ (target/2^z)·2^−(e−z) modulo d'.
+    const long length = random.percent(50) ? 64 : static_cast<long>(random.between(40, 63));
+    const bool below = random.percent(50);
+    const mpz_class shift = mpz_class(1) << static_cast<mp_bitcnt_t>(64 - length);
+    const mpz_class low = mpz_class(1) << static_cast<mp_bitcnt_t>(length - 1);
+    mpz_class high = std::min(mpz_class((mpz_class(1) << static_cast<mp_bitcnt_t>(length)) - 1), most);
+    mpz_class first_m = low;
+    if (below) {
+      high = std::min(high, mpz_class((d - 1) / shift));
+    } else {
+      first_m = std::max(low, mpz_class((d + shift - 1) / shift));
+    }
+    if (first_m > high) continue;
+    mpz_class inverse;
+    const long e = 64 - length + (below ? 64 : 63);
+    const mpz_class power = two_to(e - static_cast<long>(z)) % odd;
+    mpz_invert(inverse.get_mpz_t(), power.get_mpz_t(), odd.get_mpz_t());
+    const mpz_class residue = ((target >> z) * inverse) % odd;
+    const mpz_class m = residue + ((first_m - residue + odd - 1) / odd) * odd;
+    if (m > high) continue;
+    return with_k(random, m.get_str(), k, separator);
+  }
+  return with_k(random, nonzero_first(random, 19), k, separator);
+}
+
 std::string random_text(Random& random, char separator) {
   std::string text = pick(random, kTextKinds).make(random, separator);
   if (random.percent(5)) text = std::string(random.below(3) + 1, ' ') + text;
