@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 namespace forms {
@@ -237,7 +236,7 @@ void guard_process() noexcept {
   if (guarded) return;
   guarded = true;
   restrict_process_access();
-  ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  ::SetErrorMode(::GetErrorMode() | SEM_NOGPFAULTERRORBOX);
   ::SetUnhandledExceptionFilter(&end_without_report);
   wipe_frees();
 }
