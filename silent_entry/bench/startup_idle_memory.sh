@@ -48,25 +48,13 @@ work=$X_SESSION_DIR
 # startup_us PROGRAM: one start from exec to the window mapped, in µs.
 startup_us() { "$time_to_map" Form1 "$1" || { echo "bench: no start-up time for $1" >&2; exit 1; }; }
 
-median() { sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.1f", m/1000}'; }
-
 declare -A start idle_ticks hwm_kb
-# Pairs in ABBA order, so that drift in the machine's load hits both alike;
-# the ratio is the median of the pairs' own ratios.
-for pair in $(seq "$runs"); do
-  if ((pair % 2)); then
-    m=$(startup_us "$mutefield"); b=$(startup_us "$bare")
-  else
-    b=$(startup_us "$bare"); m=$(startup_us "$mutefield")
-  fi
-  echo "$m" >>"$work/mutefield.start"
-  echo "$b" >>"$work/bare.start"
-  awk -v m="$m" -v b="$b" 'BEGIN { printf "%.6f\n", m / b }' >>"$work/pair.ratio"
-done
-start[mutefield]=$(median <"$work/mutefield.start")
-start[bare]=$(median <"$work/bare.start")
-pair_ratio=$(sort -n "$work/pair.ratio" |
-  awk '{a[NR]=$1} END {printf "%.3f", (NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2}')
+# shellcheck source=abba.sh
+source "$root/silent_entry/bench/abba.sh"
+abba_startups "$runs" "$mutefield" "$bare" "$work" || exit 1
+start[mutefield]=$abba_mutefield_ms
+start[bare]=$abba_bare_ms
+pair_ratio=$abba_ratio
 
 # Idle: both windows up, untouched, for 10 s; processor time from /proc.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }

@@ -43,25 +43,16 @@ work=$WINE_SESSION_DIR
 startup_us() {
   "$time_to_map" Form1 "$WINE" "$1" 2>/dev/null || { echo "bench: no start-up time for $1" >&2; exit 1; }
 }
-median() { sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.1f", m/1000}'; }
 
 # The first start of each loads Wine's own libraries into the page cache.
 startup_us "$mutefield" >/dev/null
 startup_us "$bare" >/dev/null
-for pair in $(seq "$pairs"); do
-  if ((pair % 2)); then
-    m=$(startup_us "$mutefield"); b=$(startup_us "$bare")
-  else
-    b=$(startup_us "$bare"); m=$(startup_us "$mutefield")
-  fi
-  echo "$m" >>"$work/mutefield.start"
-  echo "$b" >>"$work/bare.start"
-  awk -v m="$m" -v b="$b" 'BEGIN { printf "%.6f\n", m / b }' >>"$work/pair.ratio"
-done
-m_start=$(median <"$work/mutefield.start")
-b_start=$(median <"$work/bare.start")
-pair_ratio=$(sort -n "$work/pair.ratio" |
-  awk '{a[NR]=$1} END {printf "%.3f", (NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2}')
+# shellcheck source=abba.sh
+source "$root/silent_entry/bench/abba.sh"
+abba_startups "$pairs" "$mutefield" "$bare" "$work" || exit 1
+m_start=$abba_mutefield_ms
+b_start=$abba_bare_ms
+pair_ratio=$abba_ratio
 
 # Idle: both windows up, untouched, for 10 s; processor time and peak memory
 # of each Wine process from /proc (the Windows process is the Wine process).
