@@ -14,6 +14,9 @@ import sys
 import time
 import zipfile
 
+sys.dont_write_bytecode = True  # nothing of the build goes into the source tree
+from written_whole import written_whole  # noqa: E402
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -25,22 +28,15 @@ def main():
     # Zip stores local times with two-second steps from 1980 on; UTC keeps
     # the entry independent of the build machine's time zone.
     stamp = time.gmtime(max(args.mtime, 315532800))[:6]
-    partial = args.output + ".partial"
-    try:
-        with zipfile.ZipFile(partial, "w") as archive:
-            for argument in args.files:
-                path, _, name = argument.partition("=")
-                entry = zipfile.ZipInfo(name or os.path.basename(path), date_time=stamp)
-                entry.compress_type = zipfile.ZIP_DEFLATED
-                entry.create_system = 0  # MS-DOS: no Unix owner or mode bits
-                entry.external_attr = 0x20  # the archive attribute, as Windows sets it
-                with open(path, "rb") as source:
-                    archive.writestr(entry, source.read(), compresslevel=9)
-        os.replace(partial, args.output)
-    except BaseException:
-        if os.path.exists(partial):
-            os.remove(partial)
-        raise
+    with written_whole(args.output) as partial, zipfile.ZipFile(partial, "w") as archive:
+        for argument in args.files:
+            path, _, name = argument.partition("=")
+            entry = zipfile.ZipInfo(name or os.path.basename(path), date_time=stamp)
+            entry.compress_type = zipfile.ZIP_DEFLATED
+            entry.create_system = 0  # MS-DOS: no Unix owner or mode bits
+            entry.external_attr = 0x20  # the archive attribute, as Windows sets it
+            with open(path, "rb") as source:
+                archive.writestr(entry, source.read(), compresslevel=9)
     return 0
 
 

@@ -23,6 +23,10 @@ import tempfile
 import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # nothing of the build goes into the source tree
+sys.path.insert(0, os.path.dirname(HERE))
+from written_whole import written_whole  # noqa: E402
+
 # installer.wxs's upgrade code, also the namespace of the derived codes.
 UPGRADE_CODE = uuid.UUID("f5b651ba-207e-4ea5-b07d-18184011949e")
 
@@ -56,8 +60,7 @@ def main():
             target = os.path.join(work, name or os.path.basename(path))
             shutil.copyfile(path, target)
             os.utime(target, (args.mtime, args.mtime))
-        partial = os.path.abspath(args.output) + ".partial"
-        try:
+        with written_whole(args.output) as partial:
             subprocess.run(["faketime", f"@{args.mtime}", "wixl", "--arch", "x64",
                             "--define", f"Version={args.version}",
                             "--define", f"ProductCode={product_code(args.version)}",
@@ -66,11 +69,6 @@ def main():
             subprocess.run(["msibuild", partial, "-s", "Voltamp and Mutefield",
                             "The Voltamp and Mutefield developers", "x64;1033",
                             package_code(args.version, args.commit)], check=True)
-            os.replace(partial, args.output)
-        except BaseException:
-            if os.path.exists(partial):
-                os.remove(partial)
-            raise
     return 0
 
 
