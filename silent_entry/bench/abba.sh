@@ -8,9 +8,11 @@
 #
 # which sets abba_mutefield_ms and abba_bare_ms (the medians, in ms) and
 # abba_ratio (the median of the pairs' own ratios), keeping the times in DIR.
+# The figures are formatted in the C locale: a Wine session runs in one with
+# a decimal comma.
 
 _abba_median() {  # the median of the numbers on standard input
-  sort -n | awk '{a[NR]=$1} END {printf "%.6f", (NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2}'
+  sort -n | LC_ALL=C awk '{a[NR]=$1} END {printf "%.6f", (NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2}'
 }
 
 abba_startups() {
@@ -23,9 +25,9 @@ abba_startups() {
     fi
     echo "$m" >>"$dir/mutefield.start"
     echo "$b" >>"$dir/bare.start"
-    awk -v m="$m" -v b="$b" 'BEGIN { printf "%.6f\n", m / b }' >>"$dir/pair.ratio"
+    LC_ALL=C awk -v m="$m" -v b="$b" 'BEGIN { printf "%.6f\n", m / b }' >>"$dir/pair.ratio"
   done
-  abba_mutefield_ms=$(_abba_median <"$dir/mutefield.start" | awk '{printf "%.1f", $1 / 1000}')
-  abba_bare_ms=$(_abba_median <"$dir/bare.start" | awk '{printf "%.1f", $1 / 1000}')
-  abba_ratio=$(_abba_median <"$dir/pair.ratio" | awk '{printf "%.3f", $1}')
+  abba_mutefield_ms=$(_abba_median <"$dir/mutefield.start" | LC_ALL=C awk '{printf "%.1f", $1 / 1000}')
+  abba_bare_ms=$(_abba_median <"$dir/bare.start" | LC_ALL=C awk '{printf "%.1f", $1 / 1000}')
+  abba_ratio=$(_abba_median <"$dir/pair.ratio" | LC_ALL=C awk '{printf "%.3f", $1}')
 }

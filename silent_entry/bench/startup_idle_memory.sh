@@ -72,7 +72,7 @@ idle_ticks[bare]=$((b1 - b0))
 hwm_kb[mutefield]=$(awk '/VmHWM/ {print $2}' "/proc/$m_pid/status")
 hwm_kb[bare]=$(awk '/VmHWM/ {print $2}' "/proc/$b_pid/status")
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else printf "n/a" }'; }
+ratio() { LC_ALL=C awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else printf "n/a" }'; }
 printf '%-28s %12s %12s %8s\n' "" Mutefield "bare Qt" ratio
 printf '%-28s %12s %12s %8s\n' "start-up, median of $runs (ms)" "${start[mutefield]}" "${start[bare]}" \
   "${pair_ratio}x"

@@ -56,6 +56,8 @@ pair_ratio=$abba_ratio
 
 # Idle: both windows up, untouched, for 10 s; processor time and peak memory
 # of each Wine process from /proc (the Windows process is the Wine process).
+# Under Wine the GUI thread of any Qt program, the bare one too, takes a few
+# ticks per 10 s, focused or not; a plain Win32 window takes none.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 "$WINE" "$mutefield" >/dev/null 2>&1 & pids+=($!); m_pid=$!
 "$WINE" "$bare" >/dev/null 2>&1 & pids+=($!); b_pid=$!
@@ -73,7 +75,7 @@ b_hwm=$(awk '/VmHWM/ {print $2}' "/proc/$b_pid/status")
 m_size=$(stat -c %s "$mutefield")
 b_size=$(stat -c %s "$bare")
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3fx", a / b; else printf "n/a" }'; }
+ratio() { LC_ALL=C awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3fx", a / b; else printf "n/a" }'; }
 printf '%-34s %12s %12s %9s  %s\n' "" Mutefield "bare Qt" ratio goal
 printf '%-34s %12s %12s %9s  %s\n' "program size (bytes)" "$m_size" "$b_size" "$(ratio "$m_size" "$b_size")" \
   "<= 1.10x; Mutefield <= 10 MB (stretch 6 MB)"
