@@ -156,36 +156,12 @@ constexpr std::uint64_t division_reciprocal(std::uint64_t d) {
   return quotient;
 }
 
-// ⌊2^191 / d⌋ for a d above 2^63 and below 2^64, as two words: a reciprocal
-// of 128 bits, with which a 64-bit quotient is one 64-by-128-bit product
-// away (its error bound is with the division in text_to_number.cpp). For d
-// = 2^63 it would need 129 bits; that entry (10^0) never divides, and gets 0.
-struct WideReciprocal {
-  std::uint64_t high, low;
-};
-constexpr WideReciprocal wide_reciprocal(std::uint64_t d) {
-  if (d == std::uint64_t{1} << 63) return {0, 0};
-  // Long division of 2^191, bit by bit from the top; the remainder stays
-  // below d, and the carry out of its doubling counts as 2^64.
-  std::uint64_t remainder = 0, high = 0, low = 0;
-  for (int bit = 191; bit >= 0; --bit) {
-    const bool carry = (remainder >> 63) != 0;
-    remainder = (remainder << 1) | (bit == 191 ? 1u : 0u);
-    const bool take = carry || remainder >= d;
-    if (take) remainder -= d;
-    if (bit >= 64) high = (high << 1) | (take ? 1u : 0u);
-    if (bit < 64) low = (low << 1) | (take ? 1u : 0u);
-  }
-  return {high, low};
-}
-
 // The units table as integers, for arithmetic without the x87: each entry
 // is the same rounding of 10^n as kPowersOfTenUnits holds.
 struct PowerOfTenBits {
   std::uint64_t significand;  // top bit set
   int exponent;               // 10^n ≈ significand × 2^(exponent − 63)
   std::uint64_t reciprocal;   // division_reciprocal(significand)
-  WideReciprocal wide;        // wide_reciprocal(significand)
 };
 
 // The same as nearest_powers_of_ten<N>(0, step), as integers.
@@ -197,8 +173,7 @@ constexpr std::array<PowerOfTenBits, N> nearest_powers_of_ten_bits(int step) {
   five_power.size = 1;
   for (std::size_t i = 0; i < N; ++i) {
     const Normalized power = round_to_64_bits(five_power, step * static_cast<int>(i));
-    table[i] = {power.significand, power.exponent, division_reciprocal(power.significand),
-                wide_reciprocal(power.significand)};
+    table[i] = {power.significand, power.exponent, division_reciprocal(power.significand)};
     if (i + 1 < N) multiply_by_power_of_five(five_power, step);
   }
   return table;

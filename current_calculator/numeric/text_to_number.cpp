@@ -160,20 +160,17 @@ struct Unrounded {
   std::uint64_t half;
 };
 
-// One unit up in the last place; a carry out of the top bit moves to the
-// next binade.
-[[gnu::always_inline]] inline Normal next_up(Normal x) noexcept {
-  if (++x.significand == 0) {
-    x.significand = kTopBit;
-    ++x.exponent;
-  }
-  return x;
-}
-
-// To nearest, ties to the even significand.
+// To nearest, ties to the even significand; a carry out of the top bit
+// moves to the next binade.
 [[gnu::always_inline]] inline Normal round_to_64_bits(Unrounded x) noexcept {
-  const bool up = x.rest > x.half || (x.rest == x.half && (x.value.significand & 1u) != 0);
-  return up ? next_up(x.value) : x.value;
+  Normal value = x.value;
+  if (x.rest > x.half || (x.rest == x.half && (value.significand & 1u) != 0)) {
+    if (++value.significand == 0) {
+      value.significand = kTopBit;
+      ++value.exponent;
+    }
+  }
+  return value;
 }
 
 // a × b: the 128-bit product of the significands has 127 or 128
@@ -191,12 +188,11 @@ struct Unrounded {
   return {{high, exponent}, low, kTopBit};
 }
 
-// a / b exactly: the 64-bit quotient of a·2^64 or a·2^63 by b's
-// significand, whichever has its top bit set, and its remainder r; r
-// against b − r tells the rounding. The quotient comes from b's reciprocal
-// with one product and at most two corrections (Möller and Granlund,
-// algorithm 4).
-inline Unrounded divide(Normal a, const PowerOfTenBits& b) noexcept {
+// a / b: the 64-bit quotient of a·2^64 or a·2^63 by b's significand,
+// whichever has its top bit set, and its remainder r; r against b − r
+// tells the rounding. The quotient comes from b's reciprocal with one
+// product and at most two corrections (Möller and Granlund, algorithm 4).
+[[gnu::always_inline]] inline Unrounded divide(Normal a, const PowerOfTenBits& b) noexcept {
   const std::uint64_t d = b.significand;
   const bool below = a.significand < d;
   const std::uint64_t u1 = below ? a.significand : a.significand >> 1;  // below d, as needed
@@ -215,45 +211,8 @@ inline Unrounded divide(Normal a, const PowerOfTenBits& b) noexcept {
   return {{quotient, a.exponent - b.exponent - (below ? 1 : 0)}, remainder, d - remainder};
 }
 
-// The quotients divide_rounded cannot round from its estimate, at or just
-// below halfway: divided exactly.
-[[gnu::noinline]] Normal divide_undecided(Normal a, const PowerOfTenBits& b) noexcept {
-  return round_to_64_bits(divide(a, b));
-}
-
-// a / b rounded to 64 bits, to nearest even. The quotient is read from the
-// 192-bit product E = a·R with b's wide reciprocal R = ⌊2^191 / d⌋: two
-// products that do not wait for each other, where the exact division takes
-// two that do. E falls short of the exact a·2^191/d by less than a < 2^64,
-// so the exact fraction below the quotient's last place exceeds the 64 bits
-// w that E gives for it by less than 3 of their units (less than 2 from R,
-// less than 1 from E's bits below w). So w < 2^63 − 4 is below halfway and
-// rounds down, and w > 2^63 is above it and rounds up: if the exact
-// quotient is in fact the next whole number or a little above it (E a unit
-// short), rounding the estimate up gives that number, which is also its
-// rounding. Only 2^63 − 4 ≤ w ≤ 2^63, at or just below halfway, is divided
-// exactly. The differential tests aim at both sides of these limits
-// (reciprocal_division_edge in text_inputs.cpp).
-[[gnu::always_inline]] inline Normal divide_rounded(Normal a, const PowerOfTenBits& b) noexcept {
-  constexpr std::uint64_t kSlack = 4;
-  const Wide low = Wide{a.significand} * b.wide.low;
-  const Wide high = Wide{a.significand} * b.wide.high;
-  const Wide top = high + (low >> 64);  // E without its lowest 64 bits
-  const bool below = a.significand < b.significand;
-  // The quotient with its top bit set, a·2^64/d (below) or a·2^63/d, is
-  // E / 2^127 or E / 2^128.
-  const std::uint64_t quotient =
-      below ? static_cast<std::uint64_t>(top >> 63) : static_cast<std::uint64_t>(top >> 64);
-  const std::uint64_t w = below ? (static_cast<std::uint64_t>(top) << 1) | (static_cast<std::uint64_t>(low) >> 63)
-                                : static_cast<std::uint64_t>(top);
-  const Normal estimate{quotient, a.exponent - b.exponent - (below ? 1 : 0)};
-  if (w < kTopBit - kSlack) return estimate;
-  if (w > kTopBit) return next_up(estimate);
-  return divide_undecided(a, b);
-}
-
 [[gnu::always_inline]] inline Normal scale_step(Normal x, const PowerOfTenBits& power, bool up) noexcept {
-  return up ? round_to_64_bits(multiply(x, power)) : divide_rounded(x, power);
+  return round_to_64_bits(up ? multiply(x, power) : divide(x, power));
 }
 
 // The magnitude of a form on the integer path: M × 10^k, step by step as

@@ -202,8 +202,9 @@ std::uint64_t quotient_fraction_word(const std::string& text, char separator) {
 }
 
 // Texts whose division lands within a few units of a whole quotient or of
-// halfway, on both sides of the limits inside which the conversion divides
-// exactly instead of rounding its estimate, for every entry of the tables.
+// halfway, on both sides, for every entry of the tables that is not exact:
+// where the rounding of the quotient turns on its last bits, and where any
+// shortcut that rounds an estimate of the quotient would go wrong first.
 TEST(Differential, DivisionRoundingEdges) {
   inputs::Random random = stream_for(6);
   Mismatches mismatches("division rounding edges");

@@ -39,8 +39,7 @@ class Random {
 std::string random_text(Random& random, char separator);
 // A text of at most 19 digits whose first scaling step divides by an exact
 // power of ten, with a quotient aimed near a whole number or near halfway:
-// where the conversion decides whether its estimate of the quotient can be
-// rounded or the division must be exact.
+// where the rounding of the quotient turns on its last bits.
 std::string reciprocal_division_edge(Random& random, char separator);
 // The index-th text of a sweep whose mantissas and exponents advance in
 // prime strides, so that any count of them spreads over the whole space.
