@@ -4,111 +4,19 @@
 #include <cstring>
 
 #include "numeric/powers_of_ten.h"
+#include "numeric/text_form.h"
 
 namespace numeric {
 namespace {
 
-constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+using detail::Form;
+using detail::is_digit;
+using detail::kExactDigits;
+using detail::scan;
 
-constexpr int kLargestExponentToExtend = 500;
 // From here on the third scaling step would need 10^5120, beyond any table:
 // such a value is taken as zero.
 constexpr std::int64_t kZeroBelow = -5120;
-// Up to 19 digits the mantissa stays below 10^19 < 2^64.
-constexpr std::int64_t kExactDigits = 19;
-
-// The digits that begin the eight bytes at p, read as one little-endian
-// word: how many there are (0 to 8), and their value. Once '0' is taken
-// from each byte, a byte below '0' has borrowed into its top bit, and
-// adding 0x76 carries one above '9' into it; borrows and carries only run
-// towards later bytes, so the first flagged byte is the first that is no
-// digit. The digits, moved to the top of the word behind leading zeros, are
-// then summed by pairs (the usual SWAR reduction).
-[[gnu::always_inline]] inline int read_leading_digits(const char* p, std::uint32_t& value) noexcept {
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
-  word -= 0x3030303030303030;
-  const std::uint64_t flags = ((word + 0x7676767676767676) | word) & 0x8080808080808080;
-  const int count = flags == 0 ? 8 : __builtin_ctzll(flags) / 8;
-  if (count == 0) return 0;
-  word <<= 8 * (8 - count);
-  word = (word * 10) + (word >> 8);
-  word = (((word & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-          (((word >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
-  value = static_cast<std::uint32_t>(word);
-  return count;
-}
-
-constexpr std::uint64_t kPowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
-// What the form of a text says, found with integer work only.
-struct Form {
-  bool valid = false;
-  bool negative = false;
-  const char* mantissa_begin = nullptr;  // digits, the separator and digits
-  const char* mantissa_end = nullptr;
-  std::int64_t digits = 0;           // all digits of the mantissa
-  std::int64_t fraction_digits = 0;  // F
-  int exponent = 0;                  // X
-  std::uint64_t low_digits = 0;      // M, when digits <= 19
-};
-
-// Takes a run of digits into `mantissa`, up to eight at a time while eight
-// bytes are left to read. The mantissa wraps past 2^64: it is only read
-// for mantissas of at most 19 digits, which it holds exactly. Returns where
-// the run ends. Inlined, so that the mantissa stays in a register.
-[[gnu::always_inline]] inline const char* scan_digits(const char* p, const char* end,
-                                                      std::uint64_t& mantissa) noexcept {
-  std::uint32_t value = 0;
-  while (end - p >= 8) {
-    const int count = read_leading_digits(p, value);
-    if (count == 0) return p;
-    mantissa = mantissa * kPowersOfTen[count] + value;
-    p += count;
-    if (count < 8) return p;
-  }
-  for (; p != end && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-  return p;
-}
-
-// Spaces, sign, mantissa (at least a digit or the separator), exponent
-// (digits taken while it is below 500), spaces, end. Inlined into its
-// callers, so that the form can stay in registers.
-[[gnu::always_inline]] inline Form scan(std::string_view text, char decimal_separator) noexcept {
-  Form form;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p != end && *p == ' ') ++p;
-  if (p != end && (*p == '+' || *p == '-')) form.negative = *p++ == '-';
-
-  form.mantissa_begin = p;
-  std::uint64_t mantissa = 0;
-  p = scan_digits(p, end, mantissa);
-  form.digits = p - form.mantissa_begin;
-  bool has_mantissa = form.digits != 0;
-  if (p != end && *p == decimal_separator) {
-    has_mantissa = true;
-    const char* const fraction = p + 1;
-    p = scan_digits(fraction, end, mantissa);
-    form.fraction_digits = p - fraction;
-    form.digits += form.fraction_digits;
-  }
-  form.mantissa_end = p;
-  form.low_digits = mantissa;
-  if (!has_mantissa) return form;
-
-  if (p != end && (*p == 'E' || *p == 'e')) {
-    ++p;
-    bool exponent_negative = false;
-    if (p != end && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
-    for (; p != end && is_digit(*p) && form.exponent < kLargestExponentToExtend; ++p)
-      form.exponent = form.exponent * 10 + (*p - '0');
-    if (exponent_negative) form.exponent = -form.exponent;
-  }
-  while (p != end && *p == ' ') ++p;
-  form.valid = p == end;
-  return form;
-}
 
 // M from its digits, "times ten, plus the digit", each operation rounded as
 // the extended format rounds; for texts of more than 19 digits, where the
@@ -139,7 +47,7 @@ bool build_mantissa(const Form& form, char decimal_separator, Extended& mantissa
 // (32-bit x86) every text takes the x87 path, which gives the same doubles.
 #if defined(__SIZEOF_INT128__)
 __extension__ using Wide = unsigned __int128;
-constexpr std::int64_t kIntegerPathLargestK = 511;
+using detail::on_integer_path;
 constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 constexpr int kExtendedBias = 16383;
 constexpr int kDoubleBias = 1023;
@@ -272,25 +180,24 @@ ExtendedBits extended_bits(Normal x, bool negative) noexcept {
   return {value, ParseStatus::ok};
 }
 
-// A valid form of at most 19 digits with |k| ≤ kIntegerPathLargestK.
-bool on_integer_path(const Form& form, std::int64_t k) noexcept {
-  return form.valid && form.digits <= kExactDigits && k >= -kIntegerPathLargestK &&
-         k <= kIntegerPathLargestK;
-}
 #endif
 
-// The texts the integer path leaves, read and stored with the x87. Out of
-// line, with its state work, so that the integer path's form stays in
-// registers; it reads the text again.
-[[gnu::noinline]] StoredParseResult parse_and_store_with_x87(std::string_view text,
-                                                             char decimal_separator) noexcept {
+}  // namespace
+
+// The texts one product leaves: step by step with integers where the
+// integer path takes them, else read and stored with the x87. Out of line,
+// so that the inline path needs few registers; it reads the text again.
+StoredParseResult detail::parse_and_store_stepwise(std::string_view text, char decimal_separator) noexcept {
+#if defined(__SIZEOF_INT128__)
+  const Form form = scan(text, decimal_separator);
+  const std::int64_t k = form.exponent - form.fraction_digits;
+  if (on_integer_path(form, k)) return store_exactly(scale_exactly(form, k), form.negative);
+#endif
   const ParseResult parsed = parse_extended(text, decimal_separator);
   if (parsed.status != ParseStatus::ok) return {0.0, ParseStatus::invalid};
   const StoreResult stored = store_double(parsed.value);
   return {stored.value, stored.overflow ? ParseStatus::overflow : ParseStatus::ok};
 }
-
-}  // namespace
 
 // Each step as the rules make it, with the x87. (The calculation reads its
 // fields with parse_and_store, whose integer path gives the same doubles.)
@@ -334,15 +241,6 @@ bool detail::integer_path_value(std::string_view text, char decimal_separator, E
   (void)value;
   return false;
 #endif
-}
-
-StoredParseResult parse_and_store(std::string_view text, char decimal_separator) noexcept {
-#if defined(__SIZEOF_INT128__)
-  const Form form = scan(text, decimal_separator);
-  const std::int64_t k = form.exponent - form.fraction_digits;
-  if (on_integer_path(form, k)) return store_exactly(scale_exactly(form, k), form.negative);
-#endif
-  return parse_and_store_with_x87(text, decimal_separator);
 }
 
 }  // namespace numeric

@@ -37,9 +37,15 @@ struct StoredParseResult {
 // which the calculation reads a field, with the same results and faults
 // (invalid from the first, overflow from the second).
 // No throw; the caller's floating-point settings are left as they were.
-StoredParseResult parse_and_store(std::string_view text, char decimal_separator) noexcept;
+// Inline (text_to_number_inline.h): most texts take a path short enough
+// that a call would cost a good part of it.
+[[gnu::always_inline]] inline StoredParseResult parse_and_store(std::string_view text,
+                                                                  char decimal_separator) noexcept;
 
 namespace detail {
+
+// parse_and_store for every text, without its inline path. No throw.
+StoredParseResult parse_and_store_stepwise(std::string_view text, char decimal_separator) noexcept;
 
 // For the tests: whether parse_and_store computes `text` with integers (at
 // most 19 digits, |k| ≤ 511, where there is a 64-by-64-bit product), and if
@@ -49,3 +55,5 @@ bool integer_path_value(std::string_view text, char decimal_separator, ExtendedB
 
 }  // namespace detail
 }  // namespace numeric
+
+#include "numeric/text_to_number_inline.h"

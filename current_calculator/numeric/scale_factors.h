@@ -1,0 +1,30 @@
+#pragma once
+// The integer path's scaling of a text's digits by 10^k, |k| ≤ 511, as one
+// 128-bit factor per k. Only where there is a 128-bit integer type.
+
+#include <array>
+#include <cstdint>
+
+#if defined(__SIZEOF_INT128__)
+namespace numeric::detail {
+
+inline constexpr int kScaleFactorLargestK = 511;
+
+// What the two scaling steps by 10^|k| together multiply (k > 0) or divide
+// (k < 0) by: the product of their two table entries, which is exact in 128
+// bits, or its reciprocal cut to 128 bits. Its value is
+// (high·2^64 + low) × 2^(power_of_two_exponent(k) − 127), top bit set.
+struct ScaleFactorBits {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+// Index k + kScaleFactorLargestK.
+extern const std::array<ScaleFactorBits, 2 * kScaleFactorLargestK + 1> kScaleFactorsBits;
+
+// floor(k · log2 10) for the table's k: each factor's binary exponent, so
+// the table need not hold it (checked where the table is built).
+constexpr int power_of_two_exponent(int k) noexcept { return (k * 217706) >> 16; }
+
+}  // namespace numeric::detail
+#endif
