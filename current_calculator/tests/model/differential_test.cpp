@@ -225,6 +225,49 @@ TEST(Differential, DivisionRoundingEdges) {
                                std::to_string(near_half) + " of halfway");
 }
 
+// Texts the one product of the conversion's integer path may not decide,
+// on both sides of each of its limits: the 64 bits of the product within
+// a few units of halfway between two doubles, and the binades where it
+// leaves the store to the steps.
+TEST(Differential, OneProductRoundingEdges) {
+  inputs::Random random = stream_for(7);
+  Mismatches mismatches("one product rounding edges");
+  TextCounts counts;
+  // By the 11 bits below the double's last of the product (0x3FA, 0x3FB to
+  // 0x402, 0x403), and by the double's biased exponent (1, 2, 2044, 2045).
+  std::uint64_t below_undecided = 0, undecided = 0, above_undecided = 0;
+  std::uint64_t binades[4] = {};
+  const std::uint64_t count = std::max<std::uint64_t>(input_count() / 10, 1000);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const char separator = random_separator(random);
+    const std::string text = inputs::one_product_edge(random, separator);
+    check_text(text, separator, mismatches, counts);
+#if defined(__SIZEOF_INT128__)
+    const numeric::detail::Form form = numeric::detail::scan(text, separator);
+    const std::int64_t k = form.exponent - form.fraction_digits;
+    if (!numeric::detail::on_integer_path(form, k) || form.low_digits == 0) continue;
+    const numeric::detail::ProductBits product = numeric::detail::one_product(form.low_digits, static_cast<int>(k));
+    const std::uint64_t low = product.bits & 0x7FF;
+    below_undecided += low == 0x3FA;
+    undecided += low >= 0x3FB && low <= 0x402;
+    above_undecided += low == 0x403;
+    const int biased = product.exponent + 1023;
+    binades[0] += biased == 1;
+    binades[1] += biased == 2;
+    binades[2] += biased == 2044;
+    binades[3] += biased == 2045;
+#endif
+  }
+#if defined(__SIZEOF_INT128__)
+  EXPECT_GT(below_undecided, count / 500) << "the aimed texts miss the last decided product below halfway";
+  EXPECT_GT(undecided, count / 50) << "the aimed texts miss the undecided products";
+  EXPECT_GT(above_undecided, count / 500) << "the aimed texts miss the first decided product above halfway";
+  for (const std::uint64_t in_binade : binades) EXPECT_GT(in_binade, count / 100) << "the aimed texts miss a binade";
+#endif
+  mismatches.finish(count, std::to_string(undecided) + " undecided, " + std::to_string(below_undecided) +
+                               " and " + std::to_string(above_undecided) + " decided next to them");
+}
+
 TEST(Differential, StoreToDouble) {
   inputs::Random random = stream_for(2);
   Mismatches mismatches("store to double");

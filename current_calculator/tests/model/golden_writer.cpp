@@ -67,5 +67,11 @@ int main(int argc, char** argv) {
     const char sep = separator(edges);
     write(out, {"parse", std::string(1, sep), inputs::reciprocal_division_edge(edges, sep)});
   }
+  // And at the limits of the integer path's one product, from a third.
+  inputs::Random one_product(kSeed + 2);
+  for (int i = 0; i < kEdgeRows; ++i) {
+    const char sep = separator(one_product);
+    write(out, {"parse", std::string(1, sep), inputs::one_product_edge(one_product, sep)});
+  }
   return out ? 0 : 1;
 }

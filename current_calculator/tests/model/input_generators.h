@@ -41,6 +41,11 @@ std::string random_text(Random& random, char separator);
 // power of ten, with a quotient aimed near a whole number or near halfway:
 // where the rounding of the quotient turns on its last bits.
 std::string reciprocal_division_edge(Random& random, char separator);
+// A text of at most 19 digits with |k| ≤ 511 that the conversion's one
+// product may not decide: its value, scaled step by step to 64 bits, within
+// 10 units of halfway between two doubles; or a double of the binades
+// 2^1021 and 2^1022, or 2^−1022 and 2^−1021.
+std::string one_product_edge(Random& random, char separator);
 // The index-th text of a sweep whose mantissas and exponents advance in
 // prime strides, so that any count of them spreads over the whole space.
 std::string swept_text(std::uint64_t index, char separator);

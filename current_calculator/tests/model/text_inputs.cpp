@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -306,6 +307,38 @@ std::string with_k(Random& random, const std::string& digits, std::int64_t k, ch
   return with_sign(random, text);
 }
 
+// A text of at most 19 digits scaled by 10^magnitude (multiplied if `up`,
+// else divided) whose scaled value, at 64 bits, has `low` in the 11 bits
+// below a double's last: 0x400 is halfway between two doubles. Searched with
+// the host's x87, which scales as the rules do; after 20000 misses the last
+// try is taken.
+std::string scaled_to_low_bits(Random& random, std::int64_t magnitude, bool up, std::uint64_t low,
+                               char separator) {
+  const long double unit = extended_value(model::power_of_ten_unit(static_cast<int>(magnitude % 32)));
+  const long double thirty_two = extended_value(model::power_of_ten_thirty_two(static_cast<int>(magnitude / 32)));
+  const std::uint64_t modulus = random.percent(50) ? kTenTo19 : 100000000000000000u;
+  std::uint64_t m = 0;
+  for (int attempt = 0; attempt < 20000; ++attempt) {
+    m = random.bits() % modulus;
+    long double x = static_cast<long double>(m);
+    x = up ? x * unit : x / unit;
+    if (magnitude >= 32) x = up ? x * thirty_two : x / thirty_two;
+    if ((extended_bits_of(x).significand & 0x7FF) == low) break;
+  }
+  return with_k(random, std::to_string(m), up ? magnitude : -magnitude, separator);
+}
+
+// The first 15 to 19 digits of numerator × 2^exponent, a double's value
+// when the numerator has 53 bits: a text of the binade 2^(exponent + 52).
+std::string in_double_binade(Random& random, const mpz_class& numerator, long exponent, char separator) {
+  const mpz_class scaled = exponent >= 0 ? mpz_class(numerator << static_cast<mp_bitcnt_t>(exponent))
+                                         : mpz_class(numerator * five_to(-exponent));
+  const std::string all = scaled.get_str();
+  const std::size_t length = std::min<std::size_t>(all.size(), random.between(15, 19));
+  const std::int64_t k = static_cast<std::int64_t>(all.size() - length) + (exponent >= 0 ? 0 : exponent);
+  return with_k(random, all.substr(0, length), k, separator);
+}
+
 // The conversion computes texts of at most 19 digits with |k| ≤ 511 with
 // integers, and the rest with the x87; these aim at that path's edges.
 std::string integer_path_edges(Random& random, char separator) {
@@ -349,23 +382,10 @@ std::string integer_path_edges(Random& random, char separator) {
     }
     case 3: {
       // Halfway between two doubles only once rounded to 64 bits: the store
-      // then rounds a tie that the exact value is not. Searched with the
-      // host's x87, which scales as the rules do.
+      // then rounds a tie that the exact value is not.
       const std::int64_t magnitude = random.percent(50) ? random.between(1, 31) : random.between(32, 511);
       const bool up = random.percent(50);
-      const long double unit = extended_value(model::power_of_ten_unit(static_cast<int>(magnitude % 32)));
-      const long double thirty_two =
-          extended_value(model::power_of_ten_thirty_two(static_cast<int>(magnitude / 32)));
-      const std::uint64_t modulus = random.percent(50) ? kTenTo19 : 100000000000000000u;
-      std::uint64_t m = 0;
-      for (int attempt = 0; attempt < 20000; ++attempt) {
-        m = random.bits() % modulus;
-        long double x = static_cast<long double>(m);
-        x = up ? x * unit : x / unit;
-        if (magnitude >= 32) x = up ? x * thirty_two : x / thirty_two;
-        if ((extended_bits_of(x).significand & 0x7FF) == 0x400) break;
-      }
-      return with_k(random, std::to_string(m), up ? magnitude : -magnitude, separator);
+      return scaled_to_low_bits(random, magnitude, up, 0x400, separator);
     }
     default: {
       // Where the store leaves the double's normal range: the top two
@@ -378,13 +398,7 @@ std::string integer_path_edges(Random& random, char separator) {
         case 2: exponent = -1022 - 52; break;
         default: numerator = 1; exponent = 1023 - static_cast<long>(random.below(2)); break;
       }
-      const mpz_class scaled = exponent >= 0 ? mpz_class(numerator << static_cast<mp_bitcnt_t>(exponent))
-                                             : mpz_class(numerator * five_to(-exponent));
-      const std::string all = scaled.get_str();
-      const std::size_t length = std::min<std::size_t>(all.size(), random.between(15, 19));
-      const std::int64_t k =
-          static_cast<std::int64_t>(all.size() - length) + (exponent >= 0 ? 0 : exponent);
-      return with_k(random, all.substr(0, length), k, separator);
+      return in_double_binade(random, numerator, exponent, separator);
     }
   }
 }
@@ -484,6 +498,24 @@ std::string reciprocal_division_edge(Random& random, char separator) {
     return with_k(random, m.get_str(), k, separator);
   }
   return with_k(random, nonzero_first(random, 19), k, separator);
+}
+
+// Most texts of at most 19 digits with |k| ≤ 511 are read with one product
+// standing for both scaling steps, rounded once; it leaves the texts whose
+// 64-bit value lies near halfway between two doubles, and those outside
+// the binades 2^−1021 to 2^1021, to the steps.
+std::string one_product_edge(Random& random, char separator) {
+  if (random.percent(80)) {
+    // Within 10 units of halfway, on both sides of where it stops deciding.
+    const std::int64_t magnitude = random.between(0, 511);
+    const bool up = random.percent(50);
+    const auto low = static_cast<std::uint64_t>(0x400 + random.between(-10, 10));
+    return scaled_to_low_bits(random, magnitude, up, low, separator);
+  }
+  // The first binade it leaves and the first it takes, at both ends.
+  static constexpr long kExponents[] = {1022 - 52, 1021 - 52, -1022 - 52, -1021 - 52};
+  const mpz_class numerator = from_u64((random.bits() >> 11) | (std::uint64_t{1} << 52));
+  return in_double_binade(random, numerator, kExponents[random.below(std::size(kExponents))], separator);
 }
 
 std::string random_text(Random& random, char separator) {
