@@ -1,9 +1,11 @@
 // conversion-bench: our two conversions beside well-known parsers and
 // printers, on one fixed corpus, with the ratios the goals are stated in.
-// Run, on one core and with repetitions, interleaved, of which the ratios
-// take the fastest:
+// Run, on one core and with many short repetitions, interleaved, of which
+// the ratios take the fastest (on a shared machine, five long ones left the
+// ratios of two runs up to 0.1 apart; forty short ones, a few hundredths):
 //   taskset -c 1 build/linux/current_calculator/bench/conversion-bench
-//     --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+//     --benchmark_repetitions=40 --benchmark_min_time=0.01
+//     --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
 #include <fast_float/fast_float.h>
