@@ -34,7 +34,8 @@ bool build_mantissa(const Form& form, char decimal_separator, Extended& mantissa
   return true;
 }
 
-// The integer path of parse_and_store: texts of at most 19 digits whose
+// The integer path of parse_and_store, step by step, for the texts its one
+// product leaves (text_to_number_inline.h): texts of at most 19 digits whose
 // k = X − F needs no 10^(512·i) step. M is exact, and each of the (at most
 // two) scaling steps multiplies or divides by a table entry and rounds the
 // exact result once to 64 bits, to nearest even (IEEE 754; the processor

@@ -50,8 +50,8 @@ struct ProductBits {
 // rounded once to 53 bits. In units of the last of its 64 bits, the exact
 // product lies from 0 to 3 above those bits (the cut and the low half), a
 // cut reciprocal adds far less than a unit, and the scaling steps' own
-// roundings give a value within 2 of the product (each is within 2^−64 of
-// what it rounds). So where the 64 bits lie more than 5 below or 2 above
+// roundings give a value within 2 of the product (each is off by at most
+// 2^−64 times what it rounds). So where the 64 bits lie more than 5 below or 2 above
 // halfway between two doubles, the steps' value rounds to the same double.
 // Closer to halfway, and where the double would not be normal well inside
 // its range, this returns false and leaves `value` as it was: the steps are

@@ -5,6 +5,7 @@
 
 #include "extended_model.h"
 
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "numeric/extended.h"
 #include "numeric/powers_of_ten.h"
+#include "numeric/scale_factors.h"
 #include "test_text.h"
 
 namespace {
@@ -175,6 +177,44 @@ TEST(ExtendedModel, PowerTablesEqualTheCoresTables) {
               hex(model::power_of_ten_five_hundred_twelve(i)));
   }
 }
+
+#if defined(__SIZEOF_INT128__)
+// The core's one factor per k must be what the model's two table entries
+// for k multiply by, exactly, or the reciprocal of that cut to 128 bits.
+TEST(ExtendedModel, ScaleFactorsAreTheTwoStepsAtOnce) {
+  const auto to_mpz = [](std::uint64_t high, std::uint64_t low) -> mpz_class {
+    mpz_class value;
+    const std::uint64_t words[2] = {low, high};
+    mpz_import(value.get_mpz_t(), 2, -1, sizeof(std::uint64_t), 0, 0, words);
+    return value;
+  };
+  const auto power_of_two = [](long n) -> mpz_class { return mpz_class(1) << static_cast<mp_bitcnt_t>(n); };
+  using numeric::detail::kScaleFactorLargestK;
+  for (int k = -kScaleFactorLargestK; k <= kScaleFactorLargestK; ++k) {
+    SCOPED_TRACE("k = " + std::to_string(k));
+    const int magnitude = k < 0 ? -k : k;
+    const model::ExtendedBits unit = model::power_of_ten_unit(magnitude % 32);
+    const model::ExtendedBits thirty_two = model::power_of_ten_thirty_two(magnitude / 32);
+    // Their product is significands × 2^(e − 126), e the sum of their exponents.
+    const mpz_class significands = to_mpz(0, unit.significand) * to_mpz(0, thirty_two.significand);
+    const long e = (unit.sign_exponent - 16383L) + (thirty_two.sign_exponent - 16383L);
+    const auto& bits = numeric::detail::kScaleFactorsBits[static_cast<std::size_t>(k + kScaleFactorLargestK)];
+    const mpz_class factor = to_mpz(bits.high, bits.low);
+    // The factor's value is factor × 2^(f − 127).
+    const long f = numeric::detail::power_of_two_exponent(k);
+    EXPECT_TRUE(factor >= power_of_two(127) && factor < power_of_two(128));
+    if (k >= 0) {
+      // factor × 2^(f − 127) = significands × 2^(e − 126)
+      const long shift = f - e - 1;
+      EXPECT_EQ(shift >= 0 ? mpz_class(factor << static_cast<mp_bitcnt_t>(shift)) : factor,
+                shift >= 0 ? significands : mpz_class(significands << static_cast<mp_bitcnt_t>(-shift)));
+    } else {
+      // factor = floor(2^(253 − e − f) / significands)
+      EXPECT_EQ(factor, mpz_class(power_of_two(253 - e - f) / significands));
+    }
+  }
+}
+#endif
 
 TEST(ExtendedModel, PowerTablesHandChecked) {
   // 10^27 = 5^27·2^27 and 5^27 = 0x6765C793FA10079D fits 64 bits: exact.
