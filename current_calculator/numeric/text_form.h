@@ -68,7 +68,12 @@ struct Form {
     p += count;
     if (count < 8) return p;
   }
-  for (; p != end && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+  // The digit's value is its test: one subtraction, no sign extension.
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) break;
+    mantissa = mantissa * 10 + digit;
+  }
   return p;
 }
 
@@ -102,8 +107,11 @@ struct Form {
     ++p;
     bool exponent_negative = false;
     if (p != end && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
-    for (; p != end && is_digit(*p) && form.exponent < kLargestExponentToExtend; ++p)
-      form.exponent = form.exponent * 10 + (*p - '0');
+    for (; p != end && form.exponent < kLargestExponentToExtend; ++p) {
+      const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+      if (digit > 9) break;
+      form.exponent = form.exponent * 10 + static_cast<int>(digit);
+    }
     if (exponent_negative) form.exponent = -form.exponent;
   }
   while (p != end && *p == ' ') ++p;
