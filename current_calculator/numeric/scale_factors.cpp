@@ -6,8 +6,6 @@
 namespace numeric::detail {
 namespace {
 
-__extension__ using Uint128 = unsigned __int128;
-
 // floor(2^255 / d) for a d with its top bit set that is not 2^127: the
 // quotient then has its top bit set too. Shift and subtract, so that the
 // compiler can run it.

@@ -8,6 +8,8 @@
 #if defined(__SIZEOF_INT128__)
 namespace numeric::detail {
 
+__extension__ using Uint128 = unsigned __int128;
+
 inline constexpr int kScaleFactorLargestK = 511;
 
 // What the two scaling steps by 10^|k| together multiply (k > 0) or divide
@@ -23,7 +25,9 @@ struct ScaleFactorBits {
 extern const std::array<ScaleFactorBits, 2 * kScaleFactorLargestK + 1> kScaleFactorsBits;
 
 // floor(k · log2 10) for the table's k: each factor's binary exponent, so
-// the table need not hold it (checked where the table is built).
+// the table need not hold it (checked for every k where the table is built,
+// which also holds this compiler to the arithmetic right shift of a
+// negative number that C++17 leaves to the implementation).
 constexpr int power_of_two_exponent(int k) noexcept { return (k * 217706) >> 16; }
 
 }  // namespace numeric::detail

@@ -8,6 +8,7 @@
 
 namespace numeric::detail {
 
+// '0' to '9'; every other byte, code page 1251's letters too, is no digit.
 constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // Exponent digits are taken only while the exponent read is below this.
@@ -37,6 +38,7 @@ inline constexpr std::int64_t kExactDigits = 19;
   return count;
 }
 
+// 10^n for the n digits read at once.
 inline constexpr std::uint64_t kPowersOfTenToEight[9] = {1,      10,      100,      1000,     10000,
                                                          100000, 1000000, 10000000, 100000000};
 

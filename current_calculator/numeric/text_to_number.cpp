@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "numeric/powers_of_ten.h"
+#include "numeric/scale_factors.h"
 #include "numeric/text_form.h"
 
 namespace numeric {
@@ -47,7 +48,7 @@ bool build_mantissa(const Form& form, char decimal_separator, Extended& mantissa
 // (text_inputs.cpp). It needs a 64-by-64-bit product; where there is none
 // (32-bit x86) every text takes the x87 path, which gives the same doubles.
 #if defined(__SIZEOF_INT128__)
-__extension__ using Wide = unsigned __int128;
+using detail::Uint128;
 using detail::on_integer_path;
 constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 constexpr int kExtendedBias = 16383;
@@ -85,7 +86,7 @@ struct Unrounded {
 // a × b: the 128-bit product of the significands has 127 or 128
 // significant bits, of which the top 64 are kept.
 [[gnu::always_inline]] inline Unrounded multiply(Normal a, const PowerOfTenBits& b) noexcept {
-  const Wide product = Wide{a.significand} * b.significand;
+  const Uint128 product = Uint128{a.significand} * b.significand;
   auto high = static_cast<std::uint64_t>(product >> 64);
   auto low = static_cast<std::uint64_t>(product);
   int exponent = a.exponent + b.exponent + 1;
@@ -106,7 +107,7 @@ struct Unrounded {
   const bool below = a.significand < d;
   const std::uint64_t u1 = below ? a.significand : a.significand >> 1;  // below d, as needed
   const std::uint64_t u0 = below ? 0 : a.significand << 63;
-  const Wide estimate = Wide{b.reciprocal} * u1 + ((Wide{u1} << 64) | u0);
+  const Uint128 estimate = Uint128{b.reciprocal} * u1 + ((Uint128{u1} << 64) | u0);
   std::uint64_t quotient = static_cast<std::uint64_t>(estimate >> 64) + 1;
   std::uint64_t remainder = u0 - quotient * d;
   if (remainder > static_cast<std::uint64_t>(estimate)) {
@@ -180,7 +181,6 @@ ExtendedBits extended_bits(Normal x, bool negative) noexcept {
   std::memcpy(&value, &bits, sizeof value);
   return {value, ParseStatus::ok};
 }
-
 #endif
 
 }  // namespace

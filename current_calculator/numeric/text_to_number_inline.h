@@ -2,7 +2,8 @@
 // parse_and_store, inline in its callers: texts of at most 19 digits with
 // |k| ≤ 511 take one product and one rounding here; the rest, and the few
 // whose rounding that product cannot decide, are left to
-// parse_and_store_stepwise. Included by text_to_number.h.
+// parse_and_store_stepwise. Part of text_to_number.h, which includes it at
+// its end: include that, not this.
 
 #include <cstdint>
 #include <cstring>
@@ -10,7 +11,6 @@
 
 #include "numeric/scale_factors.h"
 #include "numeric/text_form.h"
-#include "numeric/text_to_number.h"
 
 namespace numeric {
 namespace detail {
@@ -33,11 +33,10 @@ struct ProductBits {
 // half adds less than 2 units of those 64 bits, which store_in_one_product
 // allows for. Needs M ≠ 0 and |k| ≤ 511.
 [[gnu::always_inline]] inline ProductBits one_product(std::uint64_t mantissa, int k) noexcept {
-  __extension__ using Wide = unsigned __int128;
   const int shift = __builtin_clzll(mantissa);
   const std::uint64_t normalized = mantissa << shift;
   const ScaleFactorBits& factor = kScaleFactorsBits[static_cast<std::size_t>(k + kScaleFactorLargestK)];
-  const Wide top = Wide{normalized} * factor.high;
+  const Uint128 top = Uint128{normalized} * factor.high;
   // The top bit is bit 127 or 126 about equally often: a shift rather than a
   // branch the processor would mispredict.
   const auto high = static_cast<std::uint64_t>(top >> 64);
@@ -50,19 +49,22 @@ struct ProductBits {
 // rounded once to 53 bits. In units of the last of its 64 bits, the exact
 // product lies from 0 to 3 above those bits (the cut and the low half), a
 // cut reciprocal adds far less than a unit, and the scaling steps' own
-// roundings give a value within 2 of the product (each is off by at most
-// 2^−64 times what it rounds). So where the 64 bits lie more than 5 below or 2 above
-// halfway between two doubles, the steps' value rounds to the same double.
-// Closer to halfway, and where the double would not be normal well inside
-// its range, this returns false and leaves `value` as it was: the steps are
-// then taken one by one. Needs M ≠ 0 and |k| ≤ 511.
+// roundings give a value just over 2 from the exact product at most (each
+// is off by at most 2^−64 times what it rounds). The steps' value lies on
+// the same grid of whole units, so it is 2 below to 5 above the 64 bits.
+// Where those lie more than 5 below or 2 above halfway between two doubles,
+// the steps' value therefore rounds to the same double. Closer to halfway,
+// and where the double would not be normal well inside its range, this
+// returns false and leaves `value` as it was: the steps are then taken one
+// by one. Needs M ≠ 0 and |k| ≤ 511.
 [[gnu::always_inline]] inline bool store_in_one_product(std::uint64_t mantissa, int k, bool negative,
                                                         double& value) noexcept {
   const ProductBits product = one_product(mantissa, k);
   // Halfway is 0x400 in the 11 bits below a double's last: 0x3FB to 0x402
   // are undecided.
   if (((product.bits + 5) & 0x7FF) - 0x400 < 8) return false;
-  // One binade of room on each side: the steps' result may lie in the next.
+  // One binade of room on each side, as the steps' result may lie in the
+  // next: more than the proof needs, and simpler to state.
   const int biased = product.exponent + 1023;
   if (biased < 2 || biased > 2044) return false;
   const std::uint64_t significand = (product.bits >> 11) + ((product.bits >> 10) & 1u);
