@@ -206,11 +206,12 @@ TEST(ExtendedModel, ScaleFactorsAreTheTwoStepsAtOnce) {
     if (k >= 0) {
       // factor × 2^(f − 127) = significands × 2^(e − 126)
       const long shift = f - e - 1;
-      EXPECT_EQ(shift >= 0 ? mpz_class(factor << static_cast<mp_bitcnt_t>(shift)) : factor,
-                shift >= 0 ? significands : mpz_class(significands << static_cast<mp_bitcnt_t>(-shift)));
+      const mpz_class left = shift >= 0 ? mpz_class(factor << static_cast<mp_bitcnt_t>(shift)) : factor;
+      const mpz_class right = shift >= 0 ? significands : mpz_class(significands << static_cast<mp_bitcnt_t>(-shift));
+      EXPECT_EQ(left.get_str(16), right.get_str(16));
     } else {
       // factor = floor(2^(253 − e − f) / significands)
-      EXPECT_EQ(factor, mpz_class(power_of_two(253 - e - f) / significands));
+      EXPECT_EQ(factor.get_str(16), mpz_class(power_of_two(253 - e - f) / significands).get_str(16));
     }
   }
 }

@@ -506,9 +506,10 @@ std::string reciprocal_division_edge(Random& random, char separator) {
 // the binades 2^−1021 to 2^1021, to the steps.
 std::string one_product_edge(Random& random, char separator) {
   if (random.percent(80)) {
-    // Within 10 units of halfway, on both sides of where it stops deciding.
-    const std::int64_t magnitude = random.between(0, 511);
+    // Within 10 units of halfway, on both sides of where it stops deciding;
+    // with a k that keeps 19 digits or fewer inside the double range.
     const bool up = random.percent(50);
+    const std::int64_t magnitude = random.between(0, up ? 288 : 320);
     const auto low = static_cast<std::uint64_t>(0x400 + random.between(-10, 10));
     return scaled_to_low_bits(random, magnitude, up, low, separator);
   }
