@@ -28,7 +28,7 @@ expect_refusal() {
     fail "$name: the message does not say why:"; cat "$work/out" >&2
   elif [ "$(ls -A "$clone/dist")" != "SHA256SUMS" ] || [ "$(cat "$clone/dist/SHA256SUMS")" != "an earlier release" ]; then
     fail "$name: dist/ was changed"
-  elif ls -A "$clone" | grep -q '^\.dist\.'; then
+  elif ls -A "$clone" | grep '^\.dist\.' >/dev/null; then
     fail "$name: a half-written folder was left behind"
   else
     echo "ok: $name"

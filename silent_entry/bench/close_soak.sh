@@ -31,11 +31,11 @@ work=$X_SESSION_DIR
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 for _ in $(seq 200); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null && break
   kill -0 "$wm_pid" 2>/dev/null || { echo "close_soak: openbox ended: $(cat "$work/openbox.log")" >&2; exit 1; }
   sleep 0.05
 done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { echo "close_soak: openbox did not start" >&2; exit 1; }
+xprop -root _NET_SUPPORTING_WM_CHECK | grep 'window id' >/dev/null || { echo "close_soak: openbox did not start" >&2; exit 1; }
 
 for _ in $(seq "$(nproc)"); do
   yes >/dev/null &

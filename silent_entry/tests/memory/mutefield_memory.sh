@@ -217,7 +217,7 @@ echo "started by nobody: /proc/PID/mem owned by $m_owner (bare Qt: $b_owner), re
 check "Mutefield as nobody: /proc/PID/mem owned by" "$m_owner" root
 check "Mutefield as nobody: its memory readable by nobody" "$m_readable" no
 # AddressSanitizer turns mlock into nothing.
-if ldd "$mutefield" | grep -q libasan; then
+if [[ "$(ldd "$mutefield")" == *libasan* ]]; then
   echo "locking not checked: AddressSanitizer does not lock"
 else
   check "Mutefield as nobody: the text's memory locked (kB)" "$m_locked" 64
