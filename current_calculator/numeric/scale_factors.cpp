@@ -26,8 +26,8 @@ constexpr Uint128 reciprocal(Uint128 d) {
   return quotient;
 }
 
-constexpr std::array<ScaleFactorBits, 2 * kScaleFactorLargestK + 1> scale_factors() {
-  std::array<ScaleFactorBits, 2 * kScaleFactorLargestK + 1> table{};
+constexpr std::array<std::uint64_t, 2 * kScaleFactorLargestK + 1> scale_factors() {
+  std::array<std::uint64_t, 2 * kScaleFactorLargestK + 1> table{};
   for (int k = -kScaleFactorLargestK; k <= kScaleFactorLargestK; ++k) {
     const int magnitude = k < 0 ? -k : k;
     // Index 0 of both tables is 1: a k without one of the steps.
@@ -44,15 +44,14 @@ constexpr std::array<ScaleFactorBits, 2 * kScaleFactorLargestK + 1> scale_factor
       exponent = -1 - exponent;
     }
     if (exponent != power_of_two_exponent(k)) throw "power_of_two_exponent is wrong for this k";
-    table[static_cast<std::size_t>(k + kScaleFactorLargestK)] = {static_cast<std::uint64_t>(product >> 64),
-                                                                 static_cast<std::uint64_t>(product)};
+    table[static_cast<std::size_t>(k + kScaleFactorLargestK)] = static_cast<std::uint64_t>(product >> 64);
   }
   return table;
 }
 
 }  // namespace
 
-constexpr std::array<ScaleFactorBits, 2 * kScaleFactorLargestK + 1> kScaleFactorsBits = scale_factors();
+constexpr std::array<std::uint64_t, 2 * kScaleFactorLargestK + 1> kScaleFactorsBits = scale_factors();
 
 }  // namespace numeric::detail
 #endif

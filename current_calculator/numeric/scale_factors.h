@@ -1,6 +1,6 @@
 #pragma once
 // The integer path's scaling of a text's digits by 10^k, |k| ≤ 511, as one
-// 128-bit factor per k. Only where there is a 128-bit integer type.
+// factor per k. Only where there is a 128-bit integer type.
 
 #include <array>
 #include <cstdint>
@@ -13,16 +13,10 @@ __extension__ using Uint128 = unsigned __int128;
 inline constexpr int kScaleFactorLargestK = 511;
 
 // What the two scaling steps by 10^|k| together multiply (k > 0) or divide
-// (k < 0) by: the product of their two table entries, which is exact in 128
-// bits, or its reciprocal cut to 128 bits. Its value is
-// (high·2^64 + low) × 2^(power_of_two_exponent(k) − 127), top bit set.
-struct ScaleFactorBits {
-  std::uint64_t high;
-  std::uint64_t low;
-};
-
-// Index k + kScaleFactorLargestK.
-extern const std::array<ScaleFactorBits, 2 * kScaleFactorLargestK + 1> kScaleFactorsBits;
+// (k < 0) by: the product of their two table entries, or its reciprocal,
+// cut to its top 64 bits. Its value is entry × 2^(power_of_two_exponent(k)
+// − 63), top bit set. Index k + kScaleFactorLargestK.
+extern const std::array<std::uint64_t, 2 * kScaleFactorLargestK + 1> kScaleFactorsBits;
 
 // floor(k · log2 10) for the table's k: each factor's binary exponent, so
 // the table need not hold it (checked for every k where the table is built,

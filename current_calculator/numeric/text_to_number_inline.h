@@ -29,14 +29,13 @@ struct ProductBits {
 };
 
 // M × 10^k as M times the table's factor for k: the top 64 bits of the
-// 192-bit product, cut. Only the factor's high half is multiplied: the low
-// half adds less than 2 units of those 64 bits, which store_in_one_product
-// allows for. Needs M ≠ 0 and |k| ≤ 511.
+// 128-bit product, cut. The table holds the factor's top 64 bits only: the
+// rest of it would add less than 2 units of those 64 bits, which
+// store_in_one_product allows for. Needs M ≠ 0 and |k| ≤ 511.
 [[gnu::always_inline]] inline ProductBits one_product(std::uint64_t mantissa, int k) noexcept {
   const int shift = __builtin_clzll(mantissa);
   const std::uint64_t normalized = mantissa << shift;
-  const ScaleFactorBits& factor = kScaleFactorsBits[static_cast<std::size_t>(k + kScaleFactorLargestK)];
-  const Uint128 top = Uint128{normalized} * factor.high;
+  const Uint128 top = Uint128{normalized} * kScaleFactorsBits[static_cast<std::size_t>(k + kScaleFactorLargestK)];
   // The top bit is bit 127 or 126 about equally often: a shift rather than a
   // branch the processor would mispredict.
   const auto high = static_cast<std::uint64_t>(top >> 64);
@@ -46,10 +45,10 @@ struct ProductBits {
 }
 
 // The stored double of M × 10^k (negated if `negative`) from one_product,
-// rounded once to 53 bits. In units of the last of its 64 bits, the exact
-// product lies from 0 to 3 above those bits (the cut and the low half), a
-// cut reciprocal adds far less than a unit, and the scaling steps' own
-// roundings give a value just over 2 from the exact product at most (each
+// rounded once to 53 bits. In units of the last of its 64 bits, M times
+// the exact factor (the entries' product, or its reciprocal) lies from 0 to
+// 3 above those bits (the factor's cut, and the product's), and the scaling
+// steps' own roundings give a value just over 2 from it at most (each
 // is off by at most 2^−64 times what it rounds). The steps' value lies on
 // the same grid of whole units, so it is 2 below to 5 above the 64 bits.
 // Where those lie more than 5 below or 2 above halfway between two doubles,

@@ -180,12 +180,11 @@ TEST(ExtendedModel, PowerTablesEqualTheCoresTables) {
 
 #if defined(__SIZEOF_INT128__)
 // The core's one factor per k must be what the model's two table entries
-// for k multiply by, exactly, or the reciprocal of that cut to 128 bits.
+// for k multiply by, or its reciprocal, cut to 64 bits.
 TEST(ExtendedModel, ScaleFactorsAreTheTwoStepsAtOnce) {
-  const auto to_mpz = [](std::uint64_t high, std::uint64_t low) -> mpz_class {
+  const auto to_mpz = [](std::uint64_t x) -> mpz_class {
     mpz_class value;
-    const std::uint64_t words[2] = {low, high};
-    mpz_import(value.get_mpz_t(), 2, -1, sizeof(std::uint64_t), 0, 0, words);
+    mpz_import(value.get_mpz_t(), 1, -1, sizeof x, 0, 0, &x);
     return value;
   };
   const auto power_of_two = [](long n) -> mpz_class { return mpz_class(1) << static_cast<mp_bitcnt_t>(n); };
@@ -196,23 +195,20 @@ TEST(ExtendedModel, ScaleFactorsAreTheTwoStepsAtOnce) {
     const model::ExtendedBits unit = model::power_of_ten_unit(magnitude % 32);
     const model::ExtendedBits thirty_two = model::power_of_ten_thirty_two(magnitude / 32);
     // Their product is significands × 2^(e − 126), e the sum of their exponents.
-    const mpz_class significands = to_mpz(0, unit.significand) * to_mpz(0, thirty_two.significand);
+    const mpz_class significands = to_mpz(unit.significand) * to_mpz(thirty_two.significand);
     const long e = (unit.sign_exponent - 16383L) + (thirty_two.sign_exponent - 16383L);
-    const auto& bits = numeric::detail::kScaleFactorsBits[static_cast<std::size_t>(k + kScaleFactorLargestK)];
-    const mpz_class factor = to_mpz(bits.high, bits.low);
-    // The factor's value is factor × 2^(f − 127).
+    const mpz_class factor = to_mpz(numeric::detail::kScaleFactorsBits[static_cast<std::size_t>(k + kScaleFactorLargestK)]);
+    // The factor's value is factor × 2^(f − 63).
     const long f = numeric::detail::power_of_two_exponent(k);
-    EXPECT_TRUE(factor >= power_of_two(127) && factor < power_of_two(128));
-    if (k >= 0) {
-      // factor × 2^(f − 127) = significands × 2^(e − 126)
-      const long shift = f - e - 1;
-      const mpz_class left = shift >= 0 ? mpz_class(factor << static_cast<mp_bitcnt_t>(shift)) : factor;
-      const mpz_class right = shift >= 0 ? significands : mpz_class(significands << static_cast<mp_bitcnt_t>(-shift));
-      EXPECT_EQ(left.get_str(16), right.get_str(16));
-    } else {
-      // factor = floor(2^(253 − e − f) / significands)
-      EXPECT_EQ(factor.get_str(16), mpz_class(power_of_two(253 - e - f) / significands).get_str(16));
-    }
+    EXPECT_TRUE(factor >= power_of_two(63) && factor < power_of_two(64));
+    // factor = ⌊significands × 2^(e − 126) × 2^(63 − f)⌋ for k ≥ 0, and
+    // ⌊2^(63 − f) / (significands × 2^(e − 126))⌋ for k < 0.
+    const long shift = e - f - 63;
+    const mpz_class expected =
+        k >= 0 ? (shift >= 0 ? mpz_class(significands << static_cast<mp_bitcnt_t>(shift))
+                             : mpz_class(significands >> static_cast<mp_bitcnt_t>(-shift)))
+               : mpz_class(power_of_two(189 - e - f) / significands);
+    EXPECT_EQ(factor.get_str(16), expected.get_str(16));
   }
 }
 #endif
