@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -106,6 +107,22 @@ std::string store_sides(const numeric::StoreResult& core, const model::StoreOutc
          store_side(exact.overflow, exact.bits);
 }
 
+#if defined(__SIZEOF_INT128__)
+// A text the integer path takes, with digits, and the one product that
+// stands for both its steps.
+struct OneProductCase {
+  numeric::detail::Form form;
+  int k;
+  numeric::detail::ProductBits product;
+};
+std::optional<OneProductCase> one_product_case(const std::string& text, char separator) {
+  const numeric::detail::Form form = numeric::detail::scan(text, separator);
+  const std::int64_t k = form.exponent - form.fraction_digits;
+  if (!numeric::detail::on_integer_path(form, k) || form.low_digits == 0) return std::nullopt;
+  return OneProductCase{form, static_cast<int>(k), numeric::detail::one_product(form.low_digits, static_cast<int>(k))};
+}
+#endif
+
 // Reads a text both ways the core offers, the rules' steps and the click's
 // integer path, and holds each against the model.
 struct TextCounts {
@@ -139,16 +156,18 @@ void check_text(const std::string& text, char separator, Mismatches& mismatches,
   // The one product that stands for both steps must lie where its proof
   // puts it: the steps' value 2 units of its last bit below it to 5 above.
   // Nearer the limits than that, the rounding it decides could be wrong.
-  const numeric::detail::Form form = numeric::detail::scan(text, separator);
-  const std::int64_t k = form.exponent - form.fraction_digits;
-  if (numeric::detail::on_integer_path(form, k) && form.low_digits != 0) {
-    const numeric::detail::ProductBits product = numeric::detail::one_product(form.low_digits, static_cast<int>(k));
+  if (const std::optional<OneProductCase> one = one_product_case(text, separator)) {
+    const numeric::detail::ProductBits& product = one->product;
+    // The two binary exponents, then the two values in half units of the
+    // product's last bit.
     const int apart = ((integer.sign_exponent & 0x7FFF) - 16383) - product.exponent;
-    // Both in half units of the product's last bit.
-    __extension__ using Signed = __int128;
-    const Signed steps = apart < -1 || apart > 1 ? 0 : (Signed{integer.significand} << (1 + apart));
-    const Signed difference = steps - 2 * Signed{product.bits};
-    if (apart < -1 || apart > 1 || difference < -4 || difference > 10) {
+    bool where_proven = apart >= -1 && apart <= 1;
+    if (where_proven) {
+      __extension__ using Signed = __int128;
+      const Signed difference = (Signed{integer.significand} << (1 + apart)) - 2 * Signed{product.bits};
+      where_proven = difference >= -4 && difference <= 10;
+    }
+    if (!where_proven) {
       mismatches.add("'" + test_text::escaped(text) + "' with '" + separator + "': one product " +
                      hex(static_cast<std::uint16_t>(product.exponent + 16383), product.bits) + ", steps " +
                      hex(integer.sign_exponent & 0x7FFF, integer.significand));
@@ -245,32 +264,32 @@ TEST(Differential, DivisionRoundingEdges) {
                                std::to_string(near_half) + " of halfway");
 }
 
-// Where a text's one product lies (see OneProductRoundingEdges below).
-void count_one_product(const std::string& text, char separator, std::uint64_t& below_undecided,
-                       std::uint64_t& undecided, std::uint64_t& above_undecided, std::uint64_t& decided,
-                       std::uint64_t (&binades)[4]) {
 #if defined(__SIZEOF_INT128__)
-  const numeric::detail::Form form = numeric::detail::scan(text, separator);
-  const std::int64_t k = form.exponent - form.fraction_digits;
-  if (!numeric::detail::on_integer_path(form, k) || form.low_digits == 0) return;
-  const numeric::detail::ProductBits product = numeric::detail::one_product(form.low_digits, static_cast<int>(k));
-  const int biased = product.exponent + 1023;
-  binades[0] += biased == 1;
-  binades[1] += biased == 2;
-  binades[2] += biased == 2044;
-  binades[3] += biased == 2045;
-  double value = 0;
-  decided += numeric::detail::store_in_one_product(form.low_digits, static_cast<int>(k), form.negative, value);
-  if (biased < 2 || biased > 2044) return;
-  const std::uint64_t low = product.bits & 0x7FF;
-  below_undecided += low == 0x3FA;
-  undecided += low >= 0x3FB && low <= 0x402;
-  above_undecided += low == 0x403;
-#else
-  (void)text, (void)separator, (void)below_undecided, (void)undecided, (void)above_undecided, (void)decided,
-      (void)binades;
-#endif
-}
+// Where the one products of aimed texts lie: by the 11 bits below the
+// double's last (0x3FA, 0x3FB to 0x402, 0x403) where the binade is one it
+// takes, and by the double's biased exponent (1, 2, 2044, 2045); and how
+// many it decided.
+struct OneProductCounts {
+  std::uint64_t below_undecided = 0, undecided = 0, above_undecided = 0, decided = 0;
+  std::uint64_t binades[4] = {};
+
+  void add(const std::string& text, char separator) {
+    const std::optional<OneProductCase> one = one_product_case(text, separator);
+    if (!one) return;
+    const int biased = one->product.exponent + 1023;
+    binades[0] += biased == 1;
+    binades[1] += biased == 2;
+    binades[2] += biased == 2044;
+    binades[3] += biased == 2045;
+    double value = 0;
+    decided += numeric::detail::store_in_one_product(one->form.low_digits, one->k, one->form.negative, value);
+    if (biased < 2 || biased > 2044) return;
+    const std::uint64_t low = one->product.bits & 0x7FF;
+    below_undecided += low == 0x3FA;
+    undecided += low >= 0x3FB && low <= 0x402;
+    above_undecided += low == 0x403;
+  }
+};
 
 // Texts the one product of the conversion's integer path may not decide,
 // on both sides of each of its limits: the 64 bits of the product within
@@ -280,28 +299,23 @@ TEST(Differential, OneProductRoundingEdges) {
   inputs::Random random = stream_for(7);
   Mismatches mismatches("one product rounding edges");
   TextCounts counts;
-  // By the 11 bits below the double's last of the product (0x3FA, 0x3FB to
-  // 0x402, 0x403) where the binade is one it takes, and by the double's
-  // biased exponent (1, 2, 2044, 2045); and how many it decided.
-  std::uint64_t below_undecided = 0, undecided = 0, above_undecided = 0, decided = 0;
-  std::uint64_t binades[4] = {};
   const std::uint64_t count = std::max<std::uint64_t>(input_count() / 10, 1000);
+  OneProductCounts where;
   for (std::uint64_t i = 0; i < count; ++i) {
     const char separator = random_separator(random);
     const std::string text = inputs::one_product_edge(random, separator);
     check_text(text, separator, mismatches, counts);
-    count_one_product(text, separator, below_undecided, undecided, above_undecided, decided, binades);
+    where.add(text, separator);
   }
-#if defined(__SIZEOF_INT128__)
-  EXPECT_GT(below_undecided, count / 500) << "the aimed texts miss the last decided product below halfway";
-  EXPECT_GT(undecided, count / 50) << "the aimed texts miss the undecided products";
-  EXPECT_GT(above_undecided, count / 500) << "the aimed texts miss the first decided product above halfway";
-  EXPECT_GT(decided, count / 4) << "the one product decides too few of the aimed texts";
-  for (const std::uint64_t in_binade : binades) EXPECT_GT(in_binade, count / 100) << "the aimed texts miss a binade";
-#endif
-  mismatches.finish(count, std::to_string(undecided) + " undecided, " + std::to_string(below_undecided) +
-                               " and " + std::to_string(above_undecided) + " decided next to them");
+  EXPECT_GT(where.below_undecided, count / 500) << "the aimed texts miss the last decided product below halfway";
+  EXPECT_GT(where.undecided, count / 50) << "the aimed texts miss the undecided products";
+  EXPECT_GT(where.above_undecided, count / 500) << "the aimed texts miss the first decided product above halfway";
+  EXPECT_GT(where.decided, count / 4) << "the one product decides too few of the aimed texts";
+  for (const std::uint64_t in_binade : where.binades) EXPECT_GT(in_binade, count / 100) << "the aimed texts miss a binade";
+  mismatches.finish(count, std::to_string(where.undecided) + " undecided, " + std::to_string(where.below_undecided) +
+                               " and " + std::to_string(where.above_undecided) + " decided next to them");
 }
+#endif
 
 TEST(Differential, StoreToDouble) {
   inputs::Random random = stream_for(2);
