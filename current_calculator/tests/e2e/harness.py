@@ -7,6 +7,7 @@ import os
 import select
 import shutil
 import subprocess
+import tempfile
 import time
 
 CONVERSION_MESSAGE = ("Напряжение и сопротивление должны быть заданы числом.\r"
@@ -76,10 +77,19 @@ class Driver:
     """voltamp-driver.exe under Wine: one command line in, one JSON line out."""
 
     def __init__(self):
+        # What Wine writes to standard error (the driver's and that of the
+        # programs it starts, whose loader reports there) is kept for the
+        # message of a failed command.
+        self.stderr = tempfile.TemporaryFile()
         self.process = subprocess.Popen([os.environ["VOLTAMP_WINE"], os.environ["VOLTAMP_DRIVER"]],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, bufsize=0)
+                                        stderr=self.stderr, bufsize=0)
         self._buffer = b""
+
+    def stderr_tail(self, lines=20):
+        self.stderr.seek(0)
+        tail = self.stderr.read().decode("utf-8", "replace").splitlines()[-lines:]
+        return "\n".join(tail) if tail else "(nothing)"
 
     def call(self, line, timeout=30.0):
         self.process.stdin.write((line + "\n").encode("utf-8"))
@@ -98,7 +108,7 @@ class Driver:
         reply, self._buffer = self._buffer.split(b"\n", 1)
         result = json.loads(reply.decode("utf-8").strip())
         if isinstance(result, dict) and "error" in result:
-            raise DriverError(f"{line!r}: {result['error']}")
+            raise DriverError(f"{line!r}: {result['error']}; Wine's standard error ends:\n{self.stderr_tail()}")
         return result
 
     def close(self):
@@ -109,6 +119,7 @@ class Driver:
         except (OSError, subprocess.TimeoutExpired):
             self.process.kill()
             self.process.wait(timeout=10)
+        self.stderr.close()
 
 
 class Window(dict):
@@ -139,6 +150,9 @@ class Voltamp:
         self.driver = driver
         self.exe = exe or os.environ["VOLTAMP_EXE"]
         self.launch = driver.call(f"launch {show} {windows_path(self.exe)}", timeout=60)
+        if self.launch["retries"]:
+            print(f"\nWine failed to start the program {self.launch['retries']} time(s) before it started; "
+                  f"its standard error ends:\n{driver.stderr_tail()}")
         self.exited = None
 
     # Reading back.

@@ -323,14 +323,23 @@ std::string launch(int show, const std::string& path) {
   wide_path.resize(wcslen(wide_path.c_str()));
   std::wstring command = L"\"" + wide_path + L"\"";
   const auto start = std::chrono::steady_clock::now();
-  if (!CreateProcessW(wide_path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &g_process))
-    return error_json("CreateProcess");
+  // Wine answers ERROR_INTERNAL_ERROR when the new process ended before it
+  // had finished starting and left no status of its own: Wine's start-up
+  // failed, not the program, whose own failures carry their status. It is
+  // rare, and such a start is tried again; any other failure is the test's.
+  int retries = 0;
+  while (!CreateProcessW(wide_path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                         &g_process)) {
+    if (GetLastError() != ERROR_INTERNAL_ERROR || retries == 2) return error_json("CreateProcess");
+    ++retries;
+    Sleep(200);
+  }
   const DWORD idle = WaitForInputIdle(g_process.hProcess, 30000);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::ostringstream out;
   out << "{\"pid\":" << g_process.dwProcessId << ",\"tid\":" << g_process.dwThreadId
-      << ",\"idle\":" << (idle == 0 ? "true" : "false") << ",\"idle_ms\":" << ms << "}";
+      << ",\"idle\":" << (idle == 0 ? "true" : "false") << ",\"idle_ms\":" << ms
+      << ",\"retries\":" << retries << "}";
   return out.str();
 }
 
