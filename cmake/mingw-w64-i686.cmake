@@ -1,5 +1,4 @@
 # Cross build for 32-bit Windows with Debian's MinGW-w64 (posix threads flavour).
-# Compiled only: this kernel cannot run 32-bit Windows programs.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 set(triple i686-w64-mingw32)
@@ -13,3 +12,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # Static run-time libraries: the programs then run from any folder, under Wine or
 # on Windows, without MinGW's DLLs beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# This kernel runs no 32-bit code: the tests run on the wine8-x86 runner
+# (scripts/lib/on-runner), whose Wine hands the 32-bit half to qemu-i386.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/lib/wine64)

@@ -42,6 +42,11 @@ VOLATILE_KEYS = re.compile(r"(\\Software\\Wine\\|\\Control\\Video\\|\\Volatile E
                            r"(\\(Products|Components|Features|UpgradeCodes|Patches))?\]$")
 
 
+def wineserver():
+    """The wineserver beside the Wine that WINE names (scripts/lib/wine64 has one)."""
+    return os.path.join(os.path.dirname(os.environ["WINE"]), "wineserver")
+
+
 def environment_error():
     missing = [n for n in ("MSI", "VERSION", "VOLTAMP_ZIP", "MUTEFIELD_ZIP", "MAKE_MSI", "WINE", "DISPLAY")
                if not os.environ.get(n)]
@@ -78,10 +83,10 @@ class Prefix:
     def wait_idle(self):
         # The wineserver ends the prefix's processes it still runs (the
         # installer service) and writes the registry to its files.
-        subprocess.run([os.environ["WINE"].replace("wine64", "wineserver"), "-w"], env=self.env, timeout=300)
+        subprocess.run([wineserver(), "-w"], env=self.env, timeout=300)
 
     def close(self):
-        subprocess.run([os.environ["WINE"].replace("wine64", "wineserver"), "-k"], env=self.env, timeout=60)
+        subprocess.run([wineserver(), "-k"], env=self.env, timeout=60)
 
     def drive_c(self, *parts):
         return os.path.join(self.path, "drive_c", *parts)

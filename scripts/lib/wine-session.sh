@@ -13,8 +13,10 @@
 # shellcheck source=x-session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/x-session.sh"
 
-WINE_SESSION_WINE=${WINE_SESSION_WINE:-/usr/lib/wine/wine64}
-WINE_SESSION_SERVER=${WINE_SESSION_SERVER:-/usr/lib/wine/wineserver}
+# A runner (scripts/lib/on-runner) sets both to its own Wine; CTest's Wine
+# (scripts/lib/wine64) follows them.
+export WINE_SESSION_WINE=${WINE_SESSION_WINE:-/usr/lib/wine/wine64}
+export WINE_SESSION_SERVER=${WINE_SESSION_SERVER:-/usr/lib/wine/wineserver}
 
 _wine_session_fail() {
   echo "wine-session: $*" >&2
