@@ -58,7 +58,7 @@ std::uint64_t power_of_ten_neighbour(Random& random) {
 std::uint64_t sixteenth_digit(Random& random) {
   static constexpr std::array<const char*, 8> kTails = {"5", "4", "49", "51", "4999999", "5000001", "50", "6"};
   std::string text = nonzero_first(random, 15);
-  text += random.percent(75) ? kTails[random.below(kTails.size())] : random.digits(random.between(1, 3));
+  text += random.percent(75) ? kTails[random.index(kTails.size())] : random.digits(random.count(1, 3));
   text.insert(1, ",");
   text += "e" + std::to_string(random.between(-324, 308));
   return nudge_double(double_of_text(random, text), random.percent(50) ? 0 : static_cast<int>(random.between(-2, 2)));
@@ -69,10 +69,10 @@ std::uint64_t sixteenth_digit(Random& random) {
 std::uint64_t carries(Random& random) {
   static constexpr std::array<const char*, 6> kTails = {"5", "4", "49", "50", "51", "9"};
   static constexpr std::array<int, 6> kExponents = {14, 15, -5, -4, 13, -6};
-  const std::int64_t exponent = random.percent(60) ? kExponents[random.below(kExponents.size())]
+  const std::int64_t exponent = random.percent(60) ? kExponents[random.index(kExponents.size())]
                                                    : random.between(-324, 307);
   const std::string text =
-      "9," + std::string(14, '9') + kTails[random.below(kTails.size())] + "e" + std::to_string(exponent);
+      "9," + std::string(14, '9') + kTails[random.index(kTails.size())] + "e" + std::to_string(exponent);
   return nudge_double(double_of_text(random, text), static_cast<int>(random.between(-2, 2)));
 }
 
@@ -107,7 +107,7 @@ std::uint64_t sixteenth_digit_tie(Random& random) {
 std::uint64_t short_value(Random& random) { return double_of_text(random, short_decimal(random, ',')); }
 
 std::uint64_t integer_value(Random& random) {
-  return double_of_text(random, nonzero_first(random, random.between(1, 17)));
+  return double_of_text(random, nonzero_first(random, random.count(1, 17)));
 }
 
 std::uint64_t boundary(Random& random) {
@@ -126,7 +126,7 @@ std::uint64_t boundary(Random& random) {
 
 std::uint64_t decimal_shape(Random& random) {
   const std::string text =
-      nonzero_first(random, random.between(1, 17)) + "e" + std::to_string(random.between(-340, 310));
+      nonzero_first(random, random.count(1, 17)) + "e" + std::to_string(random.between(-340, 310));
   return double_of_text(random, text);
 }
 

@@ -230,7 +230,7 @@ ExtendedBits power_of_ten_five_hundred_twelve(int index) {
 }
 
 Rounded scale_by_power_of_ten(const Dyadic& x, std::int64_t k) {
-  const std::int64_t magnitude = k < 0 ? -k : k;
+  const auto magnitude = static_cast<std::size_t>(k < 0 ? -k : k);
   require(magnitude < 5120, "scale_by_power_of_ten: |k| >= 5120");
   const Dyadic* steps[3] = {&units()[magnitude % 32], nullptr, nullptr};
   if ((magnitude / 32) % 16 != 0) steps[1] = &thirty_twos()[(magnitude / 32) % 16];

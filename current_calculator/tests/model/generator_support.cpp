@@ -49,7 +49,7 @@ std::string exponent_text(Random& random, std::int64_t x) {
   } else if (random.percent(30)) {
     text += '+';
   }
-  if (random.percent(15)) text.append(random.below(3) + 1, '0');
+  if (random.percent(15)) text.append(random.index(3) + 1, '0');
   return text + std::to_string(x < 0 ? -x : x);
 }
 
@@ -70,11 +70,11 @@ std::string decimal_text(Random& random, const mpz_class& numerator, long expone
   if (!shape.exact) {
     const std::uint64_t roll = random.below(100);
     if (roll < 40) {
-      length = random.between(1, 17);
+      length = random.count(1, 17);
     } else if (roll < 72) {
-      length = random.between(18, 25);
+      length = random.count(18, 25);
     } else if (roll < 97) {
-      length = random.between(26, 45);
+      length = random.count(26, 45);
     }
     if (length > all.size()) length = all.size();
   }

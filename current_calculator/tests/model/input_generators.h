@@ -27,6 +27,11 @@ class Random {
   std::int64_t between(std::int64_t low, std::int64_t high) {
     return std::uniform_int_distribution<std::int64_t>(low, high)(engine_);
   }
+  // A size or an index, drawn as below() and between() draw.
+  std::size_t index(std::size_t n) { return static_cast<std::size_t>(below(n)); }
+  std::size_t count(std::size_t low, std::size_t high) {
+    return static_cast<std::size_t>(between(static_cast<std::int64_t>(low), static_cast<std::int64_t>(high)));
+  }
   bool percent(int p) { return below(100) < static_cast<std::uint64_t>(p); }
   char digit() { return static_cast<char>('0' + below(10)); }
   std::string digits(std::size_t count);

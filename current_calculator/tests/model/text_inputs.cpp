@@ -47,16 +47,16 @@ std::string with_sign(Random& random, std::string text) {
 std::string past_two_to_64(Random& random, char separator) {
   std::string digits;
   if (random.percent(50)) {
-    digits = nonzero_first(random, random.between(19, 24));
+    digits = nonzero_first(random, random.count(19, 24));
   } else {
     const mpz_class s = from_u64(random.bits() | (std::uint64_t{1} << 63));
     mpz_class halfway = (2 * s + 1) << static_cast<mp_bitcnt_t>(random.between(0, 9));
-    halfway += random.between(-1, 1);
+    halfway += static_cast<long>(random.between(-1, 1));
     digits = halfway.get_str();
   }
   if (random.percent(30)) {
     // The same M with the separator moved and X making up for it: k = 0.
-    const std::size_t at = random.below(digits.size() + 1);
+    const std::size_t at = random.index(digits.size() + 1);
     return with_sign(random, digits.substr(0, at) + separator + digits.substr(at) + "e" +
                                  std::to_string(digits.size() - at));
   }
@@ -95,7 +95,7 @@ std::string scaling_halfway(Random& random, char /*separator*/) {
   const mpz_class odd = cofactor >> zeros;
   const long cofactor_bits = static_cast<long>(mpz_sizeinbase(cofactor.get_mpz_t(), 2));
   for (int attempt = 0; attempt < 16; ++attempt) {
-    const long c = random.between(1, std::max(1L, 64 + static_cast<long>(zeros) - cofactor_bits + 40));
+    const auto c = static_cast<long>(random.between(1, std::max(1L, 64 + static_cast<long>(zeros) - cofactor_bits + 40)));
     if (c <= static_cast<long>(zeros)) continue;
     const mpz_class modulus = two_to(c - static_cast<long>(zeros));
     mpz_class inverse;
@@ -129,19 +129,19 @@ std::string scaling_halfway(Random& random, char /*separator*/) {
 std::string exponent_rule(Random& random, char separator) {
   static constexpr std::array<const char*, 12> kExponents = {
       "499", "500", "501", "4999", "5000", "4932", "4933", "4950", "4951", "5119", "0499", "00500"};
-  std::string mantissa = random.percent(70) ? nonzero_first(random, random.between(1, 3))
-                                            : separator + nonzero_first(random, random.between(1, 3));
+  std::string mantissa = random.percent(70) ? nonzero_first(random, random.count(1, 3))
+                                            : separator + nonzero_first(random, random.count(1, 3));
   std::string exponent;
   const std::uint64_t roll = random.below(100);
   if (roll < 50) {
-    exponent = kExponents[random.below(kExponents.size())];
+    exponent = kExponents[random.index(kExponents.size())];
   } else if (roll < 80) {
     exponent = std::to_string(random.between(490, 510));
     if (random.percent(50)) exponent += random.digit();
   } else {
-    exponent = random.digits(random.between(1, 7));
+    exponent = random.digits(random.count(1, 7));
   }
-  if (random.percent(20)) exponent += random.digits(random.between(1, 2));
+  if (random.percent(20)) exponent += random.digits(random.count(1, 2));
   std::string letter_and_sign(1, random.percent(50) ? 'e' : 'E');
   const std::uint64_t sign = random.below(3);
   if (sign == 1) letter_and_sign += '-';
@@ -156,7 +156,7 @@ std::string extended_limits(Random& random, char separator) {
   long exponent = 0;
   switch (random.below(7)) {
     case 0:  // largest finite, and values just below it
-      numerator = two_to(64) - 1 - random.between(0, 3);
+      numerator = two_to(64) - 1 - static_cast<long>(random.between(0, 3));
       exponent = 16320;
       break;
     case 1:  // the overflow threshold
@@ -172,7 +172,7 @@ std::string extended_limits(Random& random, char separator) {
       exponent = -16445 - static_cast<long>(random.below(2));
       break;
     case 4:  // small subnormal midpoints
-      numerator = 2 * random.between(0, 1 << 20) + 1;
+      numerator = 2 * static_cast<long>(random.between(0, 1 << 20)) + 1;
       exponent = -16446;
       break;
     case 5:  // any subnormal midpoint
@@ -196,11 +196,11 @@ std::string k_limit(Random& random, char separator) {
   std::string integer;
   const std::uint64_t roll = random.below(100);
   if (roll < 55) {
-    integer = random.percent(50) ? "0" : nonzero_first(random, random.between(1, 3));
+    integer = random.percent(50) ? "0" : nonzero_first(random, random.count(1, 3));
   } else if (roll < 97) {
-    integer = nonzero_first(random, random.between(150, 260));
+    integer = nonzero_first(random, random.count(150, 260));
   } else {
-    integer = nonzero_first(random, random.between(4870, 4931));
+    integer = nonzero_first(random, random.count(4870, 4931));
   }
   return with_sign(random, integer + separator + random.digits(fraction) + exponent_text(random, x));
 }
@@ -213,11 +213,11 @@ std::string double_limits(Random& random, char separator) {
   long exponent = 0;
   switch (random.below(7)) {
     case 0:
-      numerator = two_to(53) - 1 - random.between(0, 2);
+      numerator = two_to(53) - 1 - static_cast<long>(random.between(0, 2));
       exponent = 971;
       break;
     case 1:  // the threshold and the midpoints just below it
-      numerator = two_to(54) - 1 - 2 * random.between(0, 2);
+      numerator = two_to(54) - 1 - 2 * static_cast<long>(random.between(0, 2));
       exponent = 970;
       break;
     case 2:
@@ -229,7 +229,7 @@ std::string double_limits(Random& random, char separator) {
       exponent = -1074 - static_cast<long>(random.below(3));
       break;
     case 4:
-      numerator = 2 * random.between(0, 1 << 12) + 1;
+      numerator = 2 * static_cast<long>(random.between(0, 1 << 12)) + 1;
       exponent = -1075;
       break;
     case 5:
@@ -263,7 +263,7 @@ std::string powers_of_ten(Random& random, char separator) {
     case 2:
       return separator + std::string("1e") + std::to_string(n + 1);
     default:
-      return "9" + std::string(1, separator) + std::string(random.between(14, 22), '9') + "e" +
+      return "9" + std::string(1, separator) + std::string(random.count(14, 22), '9') + "e" +
              std::to_string(n - 1);
   }
 }
@@ -271,8 +271,8 @@ std::string powers_of_ten(Random& random, char separator) {
 std::string garbage(Random& random, char separator) {
   const std::array<char, 16> alphabet = {' ', '+', '-', '0', '1', '5', '9', separator,
                                          other_separator(separator), 'e', 'E', '\t', 'x', '\xC5', '\0', ' '};
-  std::string text(random.below(13), ' ');
-  for (char& c : text) c = alphabet[random.below(alphabet.size())];
+  std::string text(random.index(13), ' ');
+  for (char& c : text) c = alphabet[random.index(alphabet.size())];
   return text;
 }
 
@@ -283,14 +283,14 @@ std::string form_variant(Random& random, char separator) {
   if (random.percent(50)) {
     const std::array<char, 12> intruders = {' ', '\t', other_separator(separator), separator, '+', '-',
                                             'e', 'E', 'x', '\xC5', '\0', '0'};
-    text.insert(random.below(text.size() + 1), 1, intruders[random.below(intruders.size())]);
+    text.insert(random.index(text.size() + 1), 1, intruders[random.index(intruders.size())]);
   }
-  return std::string(random.below(4), ' ') + text + std::string(random.below(4), ' ');
+  return std::string(random.index(4), ' ') + text + std::string(random.index(4), ' ');
 }
 
 std::string very_long(Random& random, char separator) {
-  const std::string digits = random.digits(random.between(30, 500));
-  const std::size_t at = random.below(digits.size() + 1);
+  const std::string digits = random.digits(random.count(30, 500));
+  const std::size_t at = random.index(digits.size() + 1);
   std::string text = digits.substr(0, at) + separator + digits.substr(at);
   if (random.percent(70)) text += exponent_text(random, random.between(-4999, 4999));
   return with_sign(random, text);
@@ -299,7 +299,7 @@ std::string very_long(Random& random, char separator) {
 // The digits written with the separator somewhere in them and an exponent
 // X = k + F, so that the value is digits × 10^k.
 std::string with_k(Random& random, const std::string& digits, std::int64_t k, char separator) {
-  const std::size_t fraction = random.below(digits.size() + 1);
+  const std::size_t fraction = random.index(digits.size() + 1);
   std::string text = digits.substr(0, digits.size() - fraction);
   if (fraction > 0 || random.percent(20)) text += separator + digits.substr(digits.size() - fraction);
   const std::int64_t x = k + static_cast<std::int64_t>(fraction);
@@ -334,7 +334,7 @@ std::string in_double_binade(Random& random, const mpz_class& numerator, long ex
   const mpz_class scaled = exponent >= 0 ? mpz_class(numerator << static_cast<mp_bitcnt_t>(exponent))
                                          : mpz_class(numerator * five_to(-exponent));
   const std::string all = scaled.get_str();
-  const std::size_t length = std::min<std::size_t>(all.size(), random.between(15, 19));
+  const std::size_t length = std::min<std::size_t>(all.size(), random.count(15, 19));
   const std::int64_t k = static_cast<std::int64_t>(all.size() - length) + (exponent >= 0 ? 0 : exponent);
   return with_k(random, all.substr(0, length), k, separator);
 }
@@ -349,12 +349,12 @@ std::string integer_path_edges(Random& random, char separator) {
       // zeros counted, and the largest 19-digit mantissas.
       static constexpr std::array<std::int64_t, 14> kEdges = {0,  1,   27,  28,  31,  32,  33,
                                                               63, 64, 479, 480, 511, 512, 513};
-      const std::int64_t k = kEdges[random.below(kEdges.size())] * (random.percent(50) ? 1 : -1);
-      const std::int64_t count = random.percent(70) ? random.between(19, 20) : random.between(1, 18);
+      const std::int64_t k = kEdges[random.index(kEdges.size())] * (random.percent(50) ? 1 : -1);
+      const std::size_t count = random.percent(70) ? random.count(19, 20) : random.count(1, 18);
       std::string digits = nonzero_first(random, count);
       const std::uint64_t roll = random.below(100);
       if (roll < 15) {
-        digits = std::string(random.between(1, 3), '0') + digits.substr(0, random.between(16, 17));
+        digits = std::string(random.count(1, 3), '0') + digits.substr(0, random.count(16, 17));
       } else if (roll < 25) {
         digits = random.percent(50) ? "9999999999999999999"
                                     : std::to_string(random.between(0, 9) + (std::uint64_t{1} << 63));
@@ -418,21 +418,21 @@ constexpr TextKind kTextKinds[] = {
 }  // namespace
 
 std::string detail::short_decimal(Random& random, char separator) {
-  std::string text = random.digits(random.between(1, 6));
+  std::string text = random.digits(random.count(1, 6));
   const std::uint64_t roll = random.below(100);
   if (roll < 45) {
-    text += separator + random.digits(random.between(1, 4));
+    text += separator + random.digits(random.count(1, 4));
   } else if (roll < 50) {
     text += separator;
   } else if (roll < 60) {
-    text = separator + random.digits(random.between(1, 4));
+    text = separator + random.digits(random.count(1, 4));
   }
   return with_sign(random, text);
 }
 
 std::string detail::long_decimal(Random& random, char separator) {
-  const std::string digits = nonzero_first(random, random.between(15, 20));
-  const std::size_t at = random.below(digits.size() + 1);
+  const std::string digits = nonzero_first(random, random.count(15, 20));
+  const std::size_t at = random.index(digits.size() + 1);
   std::string text = digits.substr(0, at) + separator + digits.substr(at);
   if (random.percent(50)) text += exponent_text(random, random.between(-330, 330));
   return with_sign(random, text);
@@ -521,15 +521,15 @@ std::string one_product_edge(Random& random, char separator) {
 
 std::string random_text(Random& random, char separator) {
   std::string text = pick(random, kTextKinds).make(random, separator);
-  if (random.percent(5)) text = std::string(random.below(3) + 1, ' ') + text;
-  if (random.percent(5)) text += std::string(random.below(3) + 1, ' ');
+  if (random.percent(5)) text = std::string(random.index(3) + 1, ' ') + text;
+  if (random.percent(5)) text += std::string(random.index(3) + 1, ' ');
   return text;
 }
 
 std::string swept_text(std::uint64_t index, char separator) {
   const mpz_class mantissa = from_u64(index) * from_u64(kMantissaStride) % from_u64(kTenTo19);
   const std::string digits = mantissa.get_str();
-  const std::size_t at = index % (digits.size() + 2);
+  const auto at = static_cast<std::size_t>(index % (digits.size() + 2));
   std::string text = digits;
   if (at <= digits.size()) text.insert(at, 1, separator);
   if (index % 3 != 0) text += "e" + std::to_string(static_cast<std::int64_t>((index * 7919) % 701) - 350);
