@@ -12,6 +12,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # Static run-time libraries: the programs then run from any folder, under Wine or
 # on Windows, without MinGW's DLLs beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-# This kernel runs no 32-bit code: the tests run on the wine8-x86 runner
-# (scripts/lib/on-runner), whose Wine hands the 32-bit half to qemu-i386.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/lib/wine64)

@@ -6,12 +6,19 @@
 # test framework built from source here stays out.
 set(PROJECT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
 
+# The Windows programs of the cross builds run under the Wine of the test
+# session, which may be that of a runner (scripts/lib/on-runner): the 32-bit
+# ones on wine8-x86, since this kernel runs no 32-bit code.
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/lib/wine64)
+endif()
+
 # A shipping build has no tests, so it needs no test framework either.
 if(SHIPPING)
   return()
 endif()
 
-if(CMAKE_CROSSCOMPILING AND WIN32)
+if(CMAKE_CROSSCOMPILING)
   # Debian ships GoogleTest as sources; build them with the cross compiler.
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

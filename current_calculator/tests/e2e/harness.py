@@ -32,6 +32,17 @@ def environment_error():
     return None
 
 
+def pointer_hex_digits(exe):
+    """Hex digits of a pointer in the program `exe`: 8 for 32-bit Windows
+    (PE32), 16 for 64-bit (PE32+), from its optional header's magic."""
+    with open(exe, "rb") as f:
+        image = f.read(4096)
+    header = int.from_bytes(image[0x3C:0x40], "little")
+    assert image[header:header + 4] == b"PE\0\0", f"{exe} is no PE program"
+    magic = int.from_bytes(image[header + 24:header + 26], "little")
+    return {0x10B: 8, 0x20B: 16}[magic]
+
+
 def windows_path(unix_path):
     """The path as a Wine program sees it on drive Z:."""
     return "Z:" + os.path.abspath(unix_path).replace("/", "\\")

@@ -9,8 +9,8 @@ import time
 import unittest
 
 import harness
-from harness import (CONVERSION_MESSAGE, FORM_CAPTION, ZERO_DIVISION_MESSAGE, Voltamp, click, key, type_text,
-                     wait_until)
+from harness import (CONVERSION_MESSAGE, FORM_CAPTION, ZERO_DIVISION_MESSAGE, Voltamp, click, key,
+                     pointer_hex_digits, type_text, wait_until)
 
 
 EM_GETLIMITTEXT = 0x00D5
@@ -638,12 +638,15 @@ class LongPaste(VoltampTest):
 
 class NoLayout(VoltampTest):
     def test_missing_layout_ends_in_the_application_error_box(self):
-        app = self.start(os.environ["VOLTAMP_NOLAYOUT_EXE"], ready=False)
+        exe = os.environ["VOLTAMP_NOLAYOUT_EXE"]
+        app = self.start(exe, ready=False)
         box = app.dialog()
         self.assertEqual(box["class"], "#32770")
         self.assertEqual(box.bytes, b"Application Error")
         text = app.dialog_text(box).decode("cp1251")
-        self.assertRegex(text, r"^Exception EResNotFound in module Voltamp-nolayout\.exe at [0-9A-F]{16}\.\r\n"
+        # The address is a pointer's width: 8 digits on 32-bit Windows.
+        self.assertRegex(text, r"^Exception EResNotFound in module Voltamp-nolayout\.exe at "
+                               rf"[0-9A-F]{{{pointer_hex_digits(exe)}}}\.\r\n"
                                r"Resource TForm1 not found\.\r\n$")
         self.assertFalse(app.top_of_class("FormsForm", visible=False), "no main window")
         key("Return")
