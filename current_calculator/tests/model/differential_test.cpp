@@ -389,6 +389,44 @@ TEST(Differential, WholeCalculation) {
   mismatches.finish(input_count(), std::to_string(results) + " with a result");
 }
 
+// The same clicks with the x87 settings another library of the process may
+// have left in force: single precision as Direct3D 9 sets it, 32-bit
+// Windows' double precision, and each rounding direction (all faults masked:
+// the program's own settings keep the denormal fault masked too). The click
+// computes under its own settings, so the answers are the model's, and it
+// gives the caller's settings back.
+std::string control_word_text(std::uint16_t cw) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", cw);
+  return text;
+}
+
+TEST(Differential, WholeCalculationUnderForeignControlWords) {
+  inputs::Random random = stream_for(6);
+  Mismatches mismatches("calculation under foreign control words");
+  constexpr std::uint16_t kForeign[] = {0x007F, 0x027F, 0x077F, 0x0B7F, 0x0C7F, 0x0E7F};
+  const std::uint16_t own = numeric::read_control_word();
+  std::uint64_t results = 0;
+  for (std::uint64_t i = 0; i < input_count(); ++i) {
+    const char separator = random_separator(random);
+    const auto [voltage, resistance] = inputs::random_click(random, separator);
+    const std::uint16_t foreign = kForeign[random.index(std::size(kForeign))];
+    numeric::load_control_word(foreign);
+    const std::string core = core_click::answer(voltage, resistance, separator);
+    const std::uint16_t after = numeric::read_control_word();
+    numeric::load_control_word(own);
+    const model::CalculationOutcome outcome = model::calculate(voltage, resistance, separator);
+    const std::string exact = model::click_answer(outcome);
+    results += outcome.kind == model::Outcome::ok;
+    if (core != exact || after != foreign) {
+      mismatches.add("'" + test_text::escaped(voltage) + "' / '" + test_text::escaped(resistance) + "' with '" +
+                     separator + "' under " + control_word_text(foreign) + ": core \"" + test_text::escaped(core) +
+                     "\" leaving " + control_word_text(after) + ", model \"" + test_text::escaped(exact) + "\"");
+    }
+  }
+  mismatches.finish(input_count(), std::to_string(results) + " with a result");
+}
+
 // The committed golden rows, which the Windows build replays, must still be
 // the model's answers.
 TEST(Differential, GoldenRowsAreTheModels) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
@@ -79,6 +80,8 @@ TEST(GoldenRows, CoreGivesTheModelsAnswers) {
                     << "\n  model: " << test_text::escaped(expected);
     }
   }
+  std::printf("[ figures  ] golden rows: %d parse, %d divide, %d format, %d click, %d mismatches\n",
+              rows["parse"], rows["divide"], rows["format"], rows["click"], mismatches);
   EXPECT_EQ(mismatches, 0);
   for (const char* kind : {"parse", "divide", "format", "click"}) EXPECT_GT(rows[kind], 0) << kind;
 }
