@@ -32,6 +32,11 @@ def environment_error():
     return None
 
 
+def wineserver():
+    """The wineserver of the Wine the tests run (scripts/lib/wine64 has one beside it)."""
+    return os.path.join(os.path.dirname(os.environ["VOLTAMP_WINE"]), "wineserver")
+
+
 def pointer_hex_digits(exe):
     """Hex digits of a pointer in the program `exe`: 8 for 32-bit Windows
     (PE32), 16 for 64-bit (PE32+), from its optional header's magic."""

@@ -518,15 +518,26 @@ class Title(VoltampTest):
                     self.close(app)
 
 
-def set_dpi(dpi):
-    for key_name in (r"HKCU\Control Panel\Desktop", r"HKCC\Software\Fonts"):
-        subprocess.run([os.environ["VOLTAMP_WINE"], "reg", "add", key_name, "/v", "LogPixels", "/t", "REG_DWORD",
-                        "/d", str(dpi), "/f"], check=True, timeout=60, capture_output=True)
-
-
 class Dpi120(VoltampTest):
+    def set_dpi(self, dpi):
+        """The session's DPI as a user changes it: in the settings, then a new
+        sign-in, which here is a new wineserver with its own desktop. Wine 10
+        takes the screen's DPI from the settings only when its desktop
+        starts: a program started after a mere change of the settings is
+        system aware at the new DPI on a screen still at the old one, and
+        its windows are scaled by the ratio, as Windows scales them. (Wine 8
+        scales nothing, but after a dozen such changes in one session keeps
+        scaling other processes' moves by the DPI once set.) The driver goes
+        with the session and is started again."""
+        self.driver.close()
+        for key_name in (r"HKCU\Control Panel\Desktop", r"HKCC\Software\Fonts"):
+            subprocess.run([os.environ["VOLTAMP_WINE"], "reg", "add", key_name, "/v", "LogPixels", "/t", "REG_DWORD",
+                            "/d", str(dpi), "/f"], check=True, timeout=60, capture_output=True)
+        subprocess.run([harness.wineserver(), "-k"], timeout=60, capture_output=True)
+        type(self).driver = harness.Driver()
+
     def test_font_and_controls_scale_window_keeps_its_size(self):
-        set_dpi(120)
+        self.set_dpi(120)
         try:
             app = self.start()
             check_layout(self, app, AT_120_DPI)
@@ -540,7 +551,7 @@ class Dpi120(VoltampTest):
             self.assertTrue(form["style"] & harness.WS_VSCROLL, "vertical scroll bar")
             self.close(app)
         finally:
-            set_dpi(96)
+            self.set_dpi(96)
 
 
 class ScrollBars(VoltampTest):

@@ -600,6 +600,12 @@ std::string handle(const std::string& line) {
 }  // namespace
 
 int main() {
+  // The program under test is DPI aware, and the driver reads its windows in
+  // the screen's own pixels whatever the DPI was when either started: a
+  // driver that is only system aware sees them scaled by its own start-up
+  // DPI over theirs, as Windows virtualises coordinates, and Wine 10 does
+  // too. Where the call is unknown (Wine 8), nothing is virtualised.
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   // The proxies AccessibleObjectFromWindow gives for standard controls work
   // through window messages; no apartment of ours has to serve them.
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);

@@ -297,6 +297,12 @@ std::string run(const std::string& line) {
 }  // namespace
 
 int main() {
+  // The program under test is DPI aware, and the driver reads its windows in
+  // the screen's own pixels whatever the DPI was when either started: a
+  // driver that is only system aware sees them scaled by its own start-up
+  // DPI over theirs, as Windows virtualises coordinates, and Wine 10 does
+  // too. Where the call is unknown (Wine 8), nothing is virtualised.
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
