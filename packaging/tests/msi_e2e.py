@@ -30,12 +30,15 @@ SHORTCUTS = ["Voltamp.lnk", "Mutefield.lnk"]
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 # What Wine itself changes in a prefix whenever a program runs, whatever the
 # program, and Windows Installer's own folder, which every Windows has: not
-# the installer's doing. (The files in that folder are compared.)
+# the installer's doing. (The files in that folder are compared.) The current
+# control set comes by its link's name from Wine 8 and by its own from
+# Wine 10, which also dates the display adapter's class key at every start.
 VOLATILE_FILES = re.compile(r"^(users/[^/]+/(Temp|AppData/Local/Temp)/|windows/(temp|Temp|logs)/|windows/Installer/$)")
 VOLATILE_KEYS = re.compile(r"(\\Software\\Wine\\|\\Control\\Video\\|\\Volatile Environment|\\Windows\\CurrentVersion\\Explorer\\|"
                            r"\\MountedDevices|\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts|"
-                           r"\\Hardware\\|\\System\\CurrentControlSet\\Control\\Class\\|"
-                           r"\\System\\CurrentControlSet\\Enum\\|\\DeviceClasses\\|\\Software\\Microsoft\\Cryptography\\RNG)"
+                           r"\\Hardware\\|\\System\\(CurrentControlSet|ControlSet\d{3})\\Control\\Class\\|"
+                           r"\\System\\(CurrentControlSet|ControlSet\d{3})\\Enum\\|\\DeviceClasses\\|"
+                           r"\\Software\\Microsoft\\Cryptography\\RNG)"
                            # Windows Installer's own lists, which every Windows has (what
                            # they list, keys of a product's codes, is compared).
                            r"|\\(Classes|CurrentVersion)\\Installer(\\UserData(\\S-1-5-18)?)?"

@@ -28,16 +28,26 @@ ERROR_ACCESS_DENIED = 5
 FIELD_BY_FONT = {
     # Left = 208 * 7 / 6 = 242, width = 309 * 7 / 6 - 242 = 118; the height
     # of "0" is the layout's, so top stays 144.
-    "Wine 8, 96 dpi, Qt's message font (Tahoma 8 pt)": (13, 7, 13, (242, 144, 118, 21)),
+    "96 dpi, Qt's message font (Tahoma 8 pt, as Wine 8 and 10 give it)": (13, 7, 13, (242, 144, 118, 21)),
 }
-FONT_SETUP = "Wine 8, 96 dpi, Qt's message font (Tahoma 8 pt)"
-# Form1's frame and inside on the screen: (left, top, width, height). Qt
-# places a window so that its visible frame starts at the position asked for,
-# taking the left, right and bottom borders to be Windows 10's invisible
-# resize borders; Wine draws them, 4 px wide, so the outer left edge lies 4
-# px left of 192. The inside is the layout's 696 x 480.
-FORM_FRAME = (188, 114, 704, 507)
-FORM_INSIDE = (192, 137, 696, 480)
+FONT_SETUP = "96 dpi, Qt's message font (Tahoma 8 pt, as Wine 8 and 10 give it)"
+# Form1's inside on the screen is the layout's 696 x 480 at 192, 114 plus the
+# caption bar and the top border. Qt places a window so that its visible
+# frame starts at the position asked for, taking the left, right and bottom
+# borders to be Windows 10's invisible resize borders; Wine draws them, so
+# the outer left edge lies a border left of 192. The borders and the caption
+# bar are the system's sizes (the driver's metrics: 4 and 19 px under
+# Wine 8, 4 and 26 under Wine 10).
+FORM_POSITION = (192, 114)
+FORM_INSIDE_SIZE = (696, 480)
+
+
+def form_frame_and_inside(metrics):
+    """Form1's frame and inside on the screen, (left, top, width, height) each."""
+    (border_x, border_y), caption = metrics["frame"], metrics["caption"]
+    (left, top), (width, height) = FORM_POSITION, FORM_INSIDE_SIZE
+    return ((left - border_x, top, width + 2 * border_x, height + caption + 2 * border_y),
+            (left, top + border_y + caption, width, height))
 # The frame Qt draws around a line edit's inside, at most, on each side.
 FIELD_FRAME = 3
 
@@ -254,8 +264,9 @@ class Window(MutefieldTest):
         program = self.start()
         form = program.window()
         self.assertEqual(form["title"], TITLE)
-        self.assertEqual(tuple(form["rect"]), FORM_FRAME)
-        self.assertEqual(tuple(form["client"]), FORM_INSIDE)
+        frame, inside = form_frame_and_inside(self.driver.call("metrics"))
+        self.assertEqual(tuple(form["rect"]), frame)
+        self.assertEqual(tuple(form["client"]), inside)
         self.close(program)
 
     def test_field_where_the_scaling_rule_puts_it(self):
@@ -447,6 +458,21 @@ def memory_counts(pid):
 NOTHING = ((0, 0, 0), 0, 0)
 # While in the field: the one UTF-16 copy in the field's own locked memory.
 IN_THE_FIELD = ((0, 1, 0), 1, 0)
+# The copies of a pasted text that the system's clipboard code keeps in the
+# process that read it, in memory it allocates and frees itself, beyond the
+# program's wiping, by the Wine the tests run on.
+SYSTEM_CLIPBOARD_COPIES = {8: 1, 10: 2}
+
+
+def utf16_copies(count):
+    return ((0, count, 0), count, 0)
+
+
+def wine_major():
+    """The major version of the Wine that runs the tests ("wine-10.0 (...)": 10)."""
+    version = subprocess.run([os.environ["MUTEFIELD_WINE"], "--version"], check=True, capture_output=True,
+                             text=True, timeout=60).stdout
+    return int(re.match(r"wine-(\d+)\.", version).group(1))
 
 
 class Memory(MutefieldTest):
@@ -501,22 +527,26 @@ class Memory(MutefieldTest):
 
     def test_pasted_then_cleared(self):
         """Pasted from another program, the text comes through the system's
-        clipboard code, which keeps a copy of the clipboard's text in every
+        clipboard code, which keeps copies of the clipboard's text in every
         process that reads it, in memory of its own that it frees itself
-        (Wine's user32: a global memory block). That one copy stays, whatever
-        the program does; every copy of the program's own, the field's, Qt's
-        and the C++ run-time's, goes when the field is cleared."""
+        (Wine's user32 and ole32: global memory blocks; one under Wine 8, two
+        under Wine 10). Those stay, whatever the program does; every copy of
+        the program's own, the field's, Qt's and the C++ run-time's, goes
+        when the field is cleared."""
+        system = SYSTEM_CLIPBOARD_COPIES.get(wine_major())
+        self.assertIsNotNone(system, f"no count of the clipboard's own copies for Wine {wine_major()}")
         program = self.start()
         pid = program.process.pid
         self.driver.call("set_clipboard " + SECRET.encode().hex())
         key("ctrl+v", "End")
-        self.assertEqual(self.settled(pid, ((0, 2, 0), 2, 0), "pasted"), ((0, 2, 0), 2, 0))
+        pasted = utf16_copies(1 + system)
+        self.assertEqual(self.settled(pid, pasted, "pasted"), pasted)
         key("ctrl+a", "BackSpace")
-        self.assertEqual(self.settled(pid, ((0, 1, 0), 1, 0), "cleared"), ((0, 1, 0), 1, 0))
+        self.assertEqual(self.settled(pid, utf16_copies(system), "cleared"), utf16_copies(system))
         self.driver.call("empty_clipboard")
         key("ctrl+v")
-        self.assertEqual(self.settled(pid, ((0, 1, 0), 1, 0), "cleared, the clipboard emptied and read again"),
-                         ((0, 1, 0), 1, 0))
+        self.assertEqual(self.settled(pid, utf16_copies(system), "cleared, the clipboard emptied and read again"),
+                         utf16_copies(system))
         self.close(program)
 
     def test_bare_qt_program_for_comparison(self):
