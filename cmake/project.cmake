@@ -30,9 +30,9 @@ endif()
 include(GoogleTest)
 
 # add_unit_test(name SOURCES ... LIBS ... [LABELS ...])
-# One GoogleTest program. Natively each case is its own CTest test; in a cross
-# build the whole program is one test, since every start under Wine costs
-# seconds (the program still reports each case).
+# One GoogleTest program. Natively and under qemu-i386 each case is its own
+# CTest test; in a Windows build the whole program is one test, since every
+# start under Wine costs seconds (the program still reports each case).
 function(add_unit_test name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
@@ -41,7 +41,7 @@ function(add_unit_test name)
   if(arg_LABELS)
     list(APPEND properties LABELS "${arg_LABELS}")
   endif()
-  if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING AND WIN32)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ${properties})
   else()
