@@ -31,6 +31,15 @@ function(delay_load target)
   endforeach()
   add_custom_target(${target}_delay_load DEPENDS ${made})
   add_dependencies(${target} ${target}_delay_load)
-  target_link_directories(${target} BEFORE PRIVATE ${dir})
+  # GNU ld orders the import tables' pieces by the names of the files they
+  # come from (SORT(*) in its script for PE), so these libraries' folder must
+  # be named the same in every build folder: relative to the one Ninja links
+  # in. Absolute, the program's bytes would depend on where it was built.
+  if(CMAKE_GENERATOR MATCHES "Ninja")
+    file(RELATIVE_PATH search ${CMAKE_BINARY_DIR} ${dir})
+  else()
+    set(search ${dir})
+  endif()
+  target_link_options(${target} PRIVATE -L${search})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${made})
 endfunction()
