@@ -18,6 +18,21 @@ else()
                         "Or configure with -DBUILD_SILENT_ENTRY=OFF to build Voltamp only.")
   endif()
 endif()
+# find_package remembers where it found each of Qt's packages. When the Qt
+# changes (other options make scripts/qt-windows a new cache entry), a build
+# folder configured before would go on building with the old one.
+string(FIND "${Qt6_DIR}" "${qt_windows_prefix}/" at)
+if(Qt6_DIR AND NOT at EQUAL 0)
+  string(REGEX REPLACE "/lib/cmake/Qt6/?$" "" old_prefix "${Qt6_DIR}")
+  message(STATUS "Qt for Windows changed from ${old_prefix} to ${qt_windows_prefix}")
+  get_cmake_property(cached CACHE_VARIABLES)
+  foreach(name IN LISTS cached)
+    string(FIND "$CACHE{${name}}" "${old_prefix}/" at)
+    if(at EQUAL 0)
+      unset(${name} CACHE)
+    endif()
+  endforeach()
+endif()
 list(APPEND CMAKE_PREFIX_PATH ${qt_windows_prefix})
 # Qt's own tools (moc, rcc, uic) come from the machine's native Qt, the same
 # version, which the cross build was made with.

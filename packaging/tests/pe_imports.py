@@ -7,10 +7,16 @@ libwinpthread) starts only where that DLL happens to lie beside it.
     pe_imports.py PROGRAM.exe
     pe_imports.py --zip ARCHIVE.zip NAME      the program inside an archive
     pe_imports.py --windows 10 PROGRAM.exe    a program for Windows 10 and later
+    pe_imports.py --eager A.dll,B.dll --delayed C.dll PROGRAM.exe
+                                              and it loads exactly A and B at
+                                              start, and exactly C on first use
 
-Prints the imported DLLs, one per line."""
+Prints the imported DLLs, one per line, those loaded on first use (the delay
+import table) marked so. Names compare without regard to case, as Windows
+compares them."""
 import argparse
 import io
+import re
 import struct
 import sys
 import zipfile
@@ -32,54 +38,103 @@ SYSTEM_DLLS_SINCE_10 = SYSTEM_DLLS | {
 }
 
 
+DLL_NAME = re.compile(r"^[A-Za-z0-9_.-]+\.(dll|drv)$", re.IGNORECASE)
+
+
 class PeError(Exception):
     pass
 
 
 def imported_dlls(image):
-    """The names in the import directory of a PE image, in table order."""
-    if image[:2] != b"MZ":
-        raise PeError("no MZ header")
-    (pe_offset,) = struct.unpack_from("<I", image, 0x3C)
-    if image[pe_offset:pe_offset + 4] != b"PE\0\0":
-        raise PeError("no PE signature")
-    coff = pe_offset + 4
-    sections_count, = struct.unpack_from("<H", image, coff + 2)
-    optional_size, = struct.unpack_from("<H", image, coff + 16)
-    optional = coff + 20
-    magic, = struct.unpack_from("<H", image, optional)
-    # The data directories follow the fields of PE32 (0x10B) or PE32+ (0x20B).
-    directories = optional + {0x10B: 96, 0x20B: 112}.get(magic, -1)
-    if directories < optional:
-        raise PeError(f"unknown optional header magic {magic:#x}")
-    import_rva, _ = struct.unpack_from("<II", image, directories + 8)  # entry 1: imports
+    """The names in the import directory of a PE image, in table order: the
+    DLLs the loader loads before the program starts."""
+    return PeImage(image).dll_names(1, 20, 3)
 
-    sections = []
-    table = optional + optional_size
-    for i in range(sections_count):
-        virtual_size, rva, raw_size, raw_offset = struct.unpack_from("<IIII", image, table + 40 * i + 8)
-        sections.append((rva, max(virtual_size, raw_size), raw_offset))
 
-    def file_offset(rva):
-        for start, size, raw in sections:
+def delay_loaded_dlls(image):
+    """The DLLs that the program's delay-load helper loads at the first call
+    into them, from their descriptors (ImgDelayDescr: eight 32-bit fields,
+    the name's address the second). GNU ld 2.40 leaves the delay import
+    directory empty; Windows does not need it, since the helper is handed its
+    descriptor by each function's stub. Then the descriptors are found by
+    their shape: addresses given as RVAs (attributes 1), a DLL name, the
+    module handle's place, a table of function addresses inside the import
+    address table's directory, no bound or unload tables and no time stamp.
+    """
+    pe = PeImage(image)
+    if pe.directory(13)[0]:
+        return pe.dll_names(13, 32, 1)
+    iat_start, iat_size = pe.directory(12)
+    names = []
+    position = image.find(b"\1\0\0\0")
+    while position >= 0:
+        fields = struct.unpack_from("<8I", image, position) if position + 32 <= len(image) else None
+        if (position % 4 == 0 and fields and all(fields[1:5]) and not any(fields[5:])
+                and iat_start <= fields[3] < iat_start + iat_size):
+            try:
+                name = pe.c_string(fields[1])
+            except (PeError, UnicodeDecodeError, ValueError):
+                name = ""
+            if DLL_NAME.match(name):
+                names.append(name)
+        position = image.find(b"\1\0\0\0", position + 1)
+    return names
+
+
+class PeImage:
+    def __init__(self, image):
+        self.image = image
+        if image[:2] != b"MZ":
+            raise PeError("no MZ header")
+        (pe_offset,) = struct.unpack_from("<I", image, 0x3C)
+        if image[pe_offset:pe_offset + 4] != b"PE\0\0":
+            raise PeError("no PE signature")
+        coff = pe_offset + 4
+        sections_count, = struct.unpack_from("<H", image, coff + 2)
+        optional_size, = struct.unpack_from("<H", image, coff + 16)
+        optional = coff + 20
+        magic, = struct.unpack_from("<H", image, optional)
+        # The data directories follow the fields of PE32 (0x10B) or PE32+ (0x20B).
+        self.directories = optional + {0x10B: 96, 0x20B: 112}.get(magic, -1)
+        if self.directories < optional:
+            raise PeError(f"unknown optional header magic {magic:#x}")
+        self.sections = []
+        table = optional + optional_size
+        for i in range(sections_count):
+            virtual_size, rva, raw_size, raw_offset = struct.unpack_from("<IIII", image, table + 40 * i + 8)
+            self.sections.append((rva, max(virtual_size, raw_size), raw_offset))
+
+    def file_offset(self, rva):
+        for start, size, raw in self.sections:
             if start <= rva < start + size:
                 return raw + rva - start
         raise PeError(f"address {rva:#x} lies in no section")
 
-    def c_string(rva):
-        start = file_offset(rva)
-        return image[start:image.index(b"\0", start)].decode("ascii")
+    def c_string(self, rva):
+        start = self.file_offset(rva)
+        return self.image[start:self.image.index(b"\0", start)].decode("ascii")
 
-    names = []
-    if import_rva == 0:
-        return names
-    descriptor = file_offset(import_rva)
-    while True:
-        fields = struct.unpack_from("<IIIII", image, descriptor)
-        if fields == (0, 0, 0, 0, 0):
+    def directory(self, index):
+        """(RVA, size) of data directory index."""
+        return struct.unpack_from("<II", self.image, self.directories + 8 * index)
+
+    def dll_names(self, directory, descriptor_size, name_field):
+        """The DLL names of a table of descriptors that ends with one of zeros."""
+        table_rva, _ = self.directory(directory)
+        names = []
+        if table_rva == 0:
             return names
-        names.append(c_string(fields[3]))
-        descriptor += 20
+        descriptor = self.file_offset(table_rva)
+        while True:
+            fields = struct.unpack_from(f"<{descriptor_size // 4}I", self.image, descriptor)
+            if not any(fields):
+                return names
+            names.append(self.c_string(fields[name_field]))
+            descriptor += descriptor_size
+
+
+def dll_list(text):
+    return [name for name in text.split(",") if name]
 
 
 def main():
@@ -87,6 +142,8 @@ def main():
     parser.add_argument("--zip", help="read the program from this archive")
     parser.add_argument("--windows", choices=("7", "10"), default="7",
                         help="the oldest Windows the program runs on (default 7)")
+    parser.add_argument("--eager", type=dll_list, help="exactly the DLLs loaded at start, comma-separated")
+    parser.add_argument("--delayed", type=dll_list, help="exactly the DLLs loaded on first use, comma-separated")
     parser.add_argument("program")
     args = parser.parse_args()
     if args.zip:
@@ -96,21 +153,35 @@ def main():
         with open(args.program, "rb") as f:
             image = f.read()
     try:
-        dlls = imported_dlls(image)
+        eager = imported_dlls(image)
+        delayed = delay_loaded_dlls(image)
     except (PeError, struct.error, ValueError) as error:
         print(f"{args.program}: not a readable PE program: {error}", file=sys.stderr)
         return 1
-    for name in dlls:
+    for name in eager:
         print(name)
+    for name in delayed:
+        print(f"{name} (on first use)")
+    failed = False
     system = SYSTEM_DLLS_SINCE_10 if args.windows == "10" else SYSTEM_DLLS
-    foreign = [name for name in dlls if name.lower() not in system]
+    foreign = [name for name in eager + delayed if name.lower() not in system]
     if foreign:
         print(f"{args.program} imports DLLs that Windows does not have: {', '.join(foreign)}", file=sys.stderr)
-        return 1
-    if not dlls:
+        failed = True
+    if not eager:
         print(f"{args.program}: no imports found; that is no Windows program", file=sys.stderr)
-        return 1
-    return 0
+        failed = True
+    for when, expected, found in (("at start", args.eager, eager), ("on first use", args.delayed, delayed)):
+        if expected is None:
+            continue
+        wanted, have = {n.lower() for n in expected}, {n.lower() for n in found}
+        extra = [n for n in found if n.lower() not in wanted]
+        missing = [n for n in expected if n.lower() not in have]
+        if extra or missing:
+            print(f"{args.program} loads {when}: unexpected {', '.join(extra) or 'none'}; "
+                  f"missing {', '.join(missing) or 'none'}", file=sys.stderr)
+            failed = True
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -101,7 +101,8 @@ def main():
     if with_qt:
         out += section(f"Qt {args.qt_version}", f"""
 Qt {args.qt_version}, its Core, Gui and Widgets libraries, the Windows platform
-and the Windows Vista style, built from Debian's qt6-base source package.
+and the Windows Vista style, built from Debian's qt6-base source package
+with the changes in scripts/qt-windows-patches/ of the program's sources.
 Copyright (C) The Qt Company Ltd. and other contributors.
 
 Qt is licensed under the GNU Lesser General Public License, version 3

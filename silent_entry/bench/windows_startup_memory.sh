@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Prints the figures of Mutefield.exe as Windows users get it, under Wine on
 # a private display, side by side with a bare static Qt program showing the
-# same window (bare_noecho.cpp) built with the same Qt, flags and stripping:
-# the size of each program, the start-up to the window being mapped, the
-# peak memory and the processor time while idle. Figures only; nothing here
-# passes or fails.
+# same window (bare_noecho.cpp), built with the same Qt, flags and stripping
+# but linked the ordinary way (Qt's own start-up, its probe of the graphics
+# adapters and every DLL at start included), and with the same window written
+# straight against Win32 (win32_password_window.cpp, the floor): the size of
+# each program, the start-up to the window being mapped, the peak memory and
+# the processor time while idle. Figures only; nothing here passes or fails.
 #   silent_entry/bench/windows_startup_memory.sh [--pairs N]
-# N pairs of start-ups (default 10), in ABBA order; the start-up ratio is
-# the median of the pairs' own ratios. Mutefield.exe comes from the zip in
-# build/dist (made by scripts/package when it is missing); the bare program
-# from the release-windows build, the timer from the linux build.
+# N pairs of start-ups (default 10) of Mutefield against each of the other
+# two, in ABBA order; each start-up ratio is the median of the pairs' own
+# ratios. Mutefield.exe comes from the zip in build/dist (made by
+# scripts/package when it is missing); the other two from the
+# release-windows build, the timer from the linux build.
 set -euo pipefail
 
 pairs=10
@@ -18,11 +21,12 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 version=$(sed -n 's/^project(voltamp_and_mutefield VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
 zip=$root/build/dist/Mutefield-${version}-windows-x86_64.zip
 [[ -f $zip ]] || "$root/scripts/package" --allow-dirty --out "$root/build/dist"
-cmake --build "$root/build/release-windows" --target mutefield_bare_noecho >/dev/null
+cmake --build "$root/build/release-windows" --target mutefield_bare_noecho mutefield_win32_floor >/dev/null
 [[ -f $root/build/linux/build.ninja ]] || cmake --preset linux >/dev/null
 cmake --build --preset linux --target time_to_map >/dev/null
 time_to_map=$root/build/linux/silent_entry/bench/time_to_map
 bare=$root/build/release-windows/silent_entry/mutefield_bare_noecho.exe
+floor=$root/build/release-windows/silent_entry/mutefield_win32_floor.exe
 
 # shellcheck source=../../scripts/lib/wine-session.sh
 source "$root/scripts/lib/wine-session.sh"
@@ -47,12 +51,18 @@ startup_us() {
 # The first start of each loads Wine's own libraries into the page cache.
 startup_us "$mutefield" >/dev/null
 startup_us "$bare" >/dev/null
+startup_us "$floor" >/dev/null
 # shellcheck source=abba.sh
 source "$root/silent_entry/bench/abba.sh"
-abba_startups "$pairs" "$mutefield" "$bare" "$work" || exit 1
+mkdir "$work/bare" "$work/floor"
+abba_startups "$pairs" "$mutefield" "$bare" "$work/bare" || exit 1
 m_start=$abba_mutefield_ms
 b_start=$abba_bare_ms
 pair_ratio=$abba_ratio
+abba_startups "$pairs" "$mutefield" "$floor" "$work/floor" || exit 1
+m_start_floor=$abba_mutefield_ms
+f_start=$abba_bare_ms
+floor_ratio=$abba_ratio
 
 # Idle: both windows up, untouched, for 10 s; processor time and peak memory
 # of each Wine process from /proc (the Windows process is the Wine process).
@@ -61,27 +71,34 @@ pair_ratio=$abba_ratio
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 "$WINE" "$mutefield" >/dev/null 2>&1 & pids+=($!); m_pid=$!
 "$WINE" "$bare" >/dev/null 2>&1 & pids+=($!); b_pid=$!
+"$WINE" "$floor" >/dev/null 2>&1 & pids+=($!); f_pid=$!
 for _ in $(seq 200); do
-  (($(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | wc -l) >= 2)) && break
+  (($(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | wc -l) >= 3)) && break
   sleep 0.1
 done
 sleep 2
-m0=$(ticks "$m_pid"); b0=$(ticks "$b_pid")
+m0=$(ticks "$m_pid"); b0=$(ticks "$b_pid"); f0=$(ticks "$f_pid")
 sleep 10
-m1=$(ticks "$m_pid"); b1=$(ticks "$b_pid")
+m1=$(ticks "$m_pid"); b1=$(ticks "$b_pid"); f1=$(ticks "$f_pid")
 hz=$(getconf CLK_TCK)
-m_hwm=$(awk '/VmHWM/ {print $2}' "/proc/$m_pid/status")
-b_hwm=$(awk '/VmHWM/ {print $2}' "/proc/$b_pid/status")
+hwm() { awk '/VmHWM/ {print $2}' "/proc/$1/status"; }
+m_hwm=$(hwm "$m_pid"); b_hwm=$(hwm "$b_pid"); f_hwm=$(hwm "$f_pid")
 m_size=$(stat -c %s "$mutefield")
 b_size=$(stat -c %s "$bare")
+f_size=$(stat -c %s "$floor")
 
 ratio() { LC_ALL=C awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3fx", a / b; else printf "n/a" }'; }
-printf '%-34s %12s %12s %9s  %s\n' "" Mutefield "bare Qt" ratio goal
-printf '%-34s %12s %12s %9s  %s\n' "program size (bytes)" "$m_size" "$b_size" "$(ratio "$m_size" "$b_size")" \
-  "<= 1.10x; Mutefield <= 10 MB (stretch 6 MB)"
-printf '%-34s %12s %12s %9s  %s\n' "start-up to mapped, median (ms)" "$m_start" "$b_start" "${pair_ratio}x" \
-  "<= 1.05x (median of $pairs ABBA pairs' ratios)"
-printf '%-34s %12s %12s %9s  %s\n' "peak memory VmHWM (KiB)" "$m_hwm" "$b_hwm" "$(ratio "$m_hwm" "$b_hwm")" "<= 1.05x"
-printf '%-34s %12s %12s %9s  %s\n' "idle 10 s (ticks of 1/$hz s)" "$((m1 - m0))" "$((b1 - b0))" "" "0"
+row() { printf '%-32s %10s %10s %9s %10s %9s  %s\n' "$@"; }
+row "" Mutefield "bare Qt" ratio "Win32" ratio "goal"
+row "program size (bytes)" "$m_size" "$b_size" "$(ratio "$m_size" "$b_size")" "$f_size" "" \
+  "Mutefield <= 8388608 (8 MiB; stretch 6 MB)"
+# Each comparison has its own pairs, so Mutefield has a median in each.
+row "start-up to mapped, median (ms)" "$m_start" "$b_start" "${pair_ratio}x" "" "" \
+  "<= 0.5x bare Qt, stretch 0.4x ($pairs ABBA pairs)"
+row "  against the Win32 window" "$m_start_floor" "" "" "$f_start" "${floor_ratio}x" "($pairs ABBA pairs)"
+row "peak memory VmHWM (KiB)" "$m_hwm" "$b_hwm" "$(ratio "$m_hwm" "$b_hwm")" "$f_hwm" "$(ratio "$m_hwm" "$f_hwm")" \
+  "<= 1.0x bare Qt"
+row "idle 10 s (ticks of 1/$hz s)" "$((m1 - m0))" "$((b1 - b0))" "" "$((f1 - f0))" "" ""
 echo "Mutefield: $zip"
 echo "bare Qt:   $bare"
+echo "Win32:     $floor"

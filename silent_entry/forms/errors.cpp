@@ -37,6 +37,9 @@ EComponentError::EComponentError(std::string message, const void* raised_at)
 EPlatformError::EPlatformError(std::string message, const void* raised_at)
     : Exception(std::move(message), raised_at) {}
 
+EDelayLoadError::EDelayLoadError(std::string message, const void* raised_at)
+    : Exception(std::move(message), raised_at) {}
+
 ErrorFacts error_facts(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);

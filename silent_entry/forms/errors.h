@@ -59,6 +59,16 @@ class EPlatformError : public Exception {
   const char* class_name() const noexcept override { return "EPlatformError"; }
 };
 
+// A DLL that the program loads on its first use (Windows' delay-loading)
+// could not be loaded, or lacks the function asked for. Never thrown: the
+// program cannot go on without the function, so the delay-load hook reports
+// it as a last-resort error and ends the process with exit code 1.
+class EDelayLoadError : public Exception {
+ public:
+  explicit EDelayLoadError(std::string message, const void* raised_at = caller_address());
+  const char* class_name() const noexcept override { return "EDelayLoadError"; }
+};
+
 // What the reports know of an error in flight: its class name, its message
 // and where it was raised (null when the kind does not record it).
 struct ErrorFacts {

@@ -1,8 +1,16 @@
 #include "errors.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <delayimp.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
+
+// The run-time's helper that every DLL loaded on first use goes through.
+extern "C" FARPROC WINAPI __delayLoadHelper2(PCImgDelayDescr descriptor, FARPROC* entry);
 
 namespace forms {
 
@@ -54,10 +62,88 @@ ModulePlace module_place(const void* address) {
   return {module_file_name(nullptr), 0};
 }
 
+// --- DLLs loaded on first use ------------------------------------------------------
+
+namespace {
+
+struct LocalMemoryFree {
+  void operator()(wchar_t* text) const noexcept { ::LocalFree(text); }
+};
+
+// The system's text for a Windows error code in the user's language, without
+// the full stop and line break it ends with; empty for a code it does not know.
+std::string system_message(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+  const std::unique_ptr<wchar_t, LocalMemoryFree> owned(buffer);
+  std::wstring_view text(buffer, length);
+  while (!text.empty() && (text.back() == L'.' || text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+    text.remove_suffix(1);
+  return utf8(text);
+}
+
+// "Cannot load dxgi.dll for CreateDXGIFactory2: <the system's text> (error
+// 126)", or "<dll> has no function <name>: ..." (an ordinal as #<number>).
+std::string delay_load_message(unsigned notification, const DelayLoadInfo& info) {
+  const std::string dll = info.szDll != nullptr ? info.szDll : "?";
+  const std::string function =
+      info.dlp.fImportByName ? std::string(info.dlp.szProcName) : "#" + std::to_string(info.dlp.dwOrdinal);
+  std::string message = notification == dliFailLoadLib ? "Cannot load " + dll + " for " + function
+                                                       : dll + " has no function " + function;
+  const std::string reason = system_message(info.dwLastError);
+  if (!reason.empty()) message += ": " + reason;
+  return message + " (error " + std::to_string(info.dwLastError) + ")";
+}
+
+// The code that called the function being loaded: the frame above the
+// helper's is the entry code of the DLL's table (dlltool's, with unwind
+// data; the function's own stub jumps there), and the one above that is the
+// caller. Null if the helper is not on the stack.
+const void* delay_load_caller() noexcept {
+  void* frames[32];
+  const USHORT count = ::RtlCaptureStackBackTrace(0, 32, frames, nullptr);
+  const auto helper = reinterpret_cast<DWORD64>(&__delayLoadHelper2);
+  for (USHORT k = 0; k + 2 < count; ++k) {
+    DWORD64 base = 0;
+    const RUNTIME_FUNCTION* function = ::RtlLookupFunctionEntry(reinterpret_cast<DWORD64>(frames[k]), &base, nullptr);
+    if (function != nullptr && base + function->BeginAddress == helper) return frames[k + 2];
+  }
+  return nullptr;
+}
+
+// MinGW's delay-load helper (as Microsoft's) calls this when a DLL loaded on
+// first use cannot be loaded or lacks a function. Without it the helper
+// raises an exception, which the process guard's filter turns into a silent
+// end. The caller waits for a function it cannot have, so the program ends
+// here, after the last-resort report.
+FARPROC WINAPI report_delay_load_failure(unsigned notification, PDelayLoadInfo info) {
+  if ((notification != dliFailLoadLib && notification != dliFailGetProc) || info == nullptr) return nullptr;
+  try {
+    report_last_resort(
+        std::make_exception_ptr(EDelayLoadError(delay_load_message(notification, *info), delay_load_caller())));
+  } catch (...) {
+    static const char kFallback[] = "A DLL loaded on first use is missing; no memory to report it\r\n";
+    std::fwrite(kFallback, 1, sizeof kFallback - 1, stderr);
+  }
+  std::_Exit(1);
+}
+
+}  // namespace
+
 // The system's own box, task-modal: every top-level window of the thread is
-// disabled while it shows, although the program has none left by now.
+// disabled while it shows (after a start-up error there is none left).
 void show_last_resort_box(const std::string& text) {
   ::MessageBoxW(nullptr, wide(text).c_str(), L"Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
 }  // namespace forms
+
+// Defined beside the last-resort box rather than in a file of its own: the
+// layer is an archive, and the linker takes a member of an archive only for a
+// symbol still missing when it reads the archive. This one goes missing only
+// when the delay-load helper, from the run-time library at the end of the
+// link, is read; a member of its own would be passed over, and the
+// run-time's empty default taken.
+PfnDliHook __pfnDliFailureHook2 = &forms::report_delay_load_failure;

@@ -11,6 +11,7 @@ import os
 import re
 import select
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -158,10 +159,10 @@ class Program:
     """A program under test, started under Wine as a user starts it; its
     standard output and error are kept."""
 
-    def __init__(self, driver, exe):
+    def __init__(self, driver, exe, env=None, stderr=subprocess.PIPE):
         self.driver = driver
         self.process = subprocess.Popen([os.environ["MUTEFIELD_WINE"], exe], stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                        stdout=subprocess.PIPE, stderr=stderr, env=env)
         self.output = None
 
     def window(self, title=TITLE, timeout=30.0):
@@ -187,7 +188,7 @@ class Program:
             self.process.kill()
             self.process.communicate()
             raise AssertionError(f"the program did not end within {timeout} s; killed it")
-        self.output = stdout + stderr
+        self.output = stdout + (stderr or b"")
         return self.process.returncode
 
     def kill(self):
@@ -220,8 +221,8 @@ class MutefieldTest(unittest.TestCase):
         for program in self.programs:
             program.kill()
 
-    def start(self, exe=None, ready=True):
-        program = Program(self.driver, exe or os.environ["MUTEFIELD_EXE"])
+    def start(self, exe=None, ready=True, **options):
+        program = Program(self.driver, exe or os.environ["MUTEFIELD_EXE"], **options)
         self.programs.append(program)
         if ready:
             program.ready()
@@ -410,6 +411,87 @@ class StartupFault(MutefieldTest):
         time.sleep(0.3)
         key("Return")
         self.assertEqual(program.wait_exit(), 1)
+
+
+# Direct3D and OpenGL, and Wine's Direct3D on OpenGL, by file name without
+# the extension: a DLL, or the Linux side of one (opengl32.so).
+GRAPHICS_LIBRARIES = {"d3d9", "d3d11", "dxgi", "wined3d", "opengl32"}
+
+
+def loaded_libraries(trace):
+    """Every DLL that Wine's loaddll channel says the process loaded."""
+    paths = re.findall(rb'Loaded L"([^"]+)"', trace)
+    return {re.split(rb"[\\/]+", path)[-1].decode("utf-8", "replace").lower().rsplit(".", 1)[0] for path in paths}
+
+
+def mapped_libraries(pid):
+    """The DLLs and Linux libraries mapped into the process now, read from the
+    Linux side: Wine maps its DLLs from their files."""
+    names = set()
+    with open(f"/proc/{pid}/maps") as maps:
+        for line in maps:
+            fields = line.split(maxsplit=5)
+            name = os.path.basename(fields[5].strip()).lower() if len(fields) == 6 else ""
+            if re.fullmatch(r"[\w.+-]+\.(dll|drv|so)(\.[\d.]+)?", name):
+                names.add(name.split(".", 1)[0])
+    return names
+
+
+class Libraries(MutefieldTest):
+    """What the program loads: its window comes up and takes a text without
+    Direct3D or OpenGL, and a DLL it loads on first use that cannot be
+    loaded ends it with the last-resort box."""
+
+    def libraries_up_to_a_typed_text(self, exe):
+        """(loaded at any time, mapped at the end): the program started with
+        Wine's loaddll channel on, its window shown and a text typed."""
+        with tempfile.TemporaryFile() as trace:
+            program = self.start(exe, env=dict(os.environ, WINEDEBUG="+loaddll"), stderr=trace)
+            type_text(SECRET)
+            time.sleep(0.5)
+            mapped = mapped_libraries(program.process.pid)
+            self.close(program)
+            trace.seek(0)
+            return loaded_libraries(trace.read()), mapped
+
+    def test_no_direct3d_or_opengl_up_to_a_typed_text(self):
+        loaded, mapped = self.libraries_up_to_a_typed_text(os.environ["MUTEFIELD_EXE"])
+        self.assertTrue({"kernel32", "user32", "uxtheme"} <= loaded, sorted(loaded))
+        self.assertTrue({"kernel32", "user32", "uxtheme"} <= mapped, sorted(mapped))
+        self.assertEqual(loaded & GRAPHICS_LIBRARIES, set())
+        self.assertEqual(mapped & GRAPHICS_LIBRARIES, set())
+
+    def test_a_bare_qt_program_loads_them_at_start(self):
+        """The same readings of a Qt program linked the ordinary way: they do
+        see Direct3D and OpenGL where a program loads them."""
+        loaded, mapped = self.libraries_up_to_a_typed_text(os.environ["MUTEFIELD_BARE"])
+        self.assertEqual(loaded & GRAPHICS_LIBRARIES, GRAPHICS_LIBRARIES)
+        self.assertEqual(mapped & GRAPHICS_LIBRARIES, GRAPHICS_LIBRARIES)
+
+    def test_dll_that_cannot_be_loaded_on_first_use_ends_in_the_box(self):
+        """Qt's QT_WIDGETS_RHI makes widgets draw through Direct3D 11, so the
+        first paint calls into dxgi.dll, which Mutefield loads on first use;
+        Wine's override keeps it from loading. (Wine passes no QT_ variable of
+        Linux on to Windows programs, but WINEQT_... as QT_....)"""
+        overrides = os.environ.get("WINEDLLOVERRIDES", "")
+        program = self.start(env=dict(os.environ, WINEQT_WIDGETS_RHI="1", WINEDLLOVERRIDES=overrides + ";dxgi=d"),
+                             ready=False)
+        box = program.window("Application Error")
+        children = self.driver.call(f"children {box['hwnd']}")["children"]
+        name = os.path.basename(os.environ["MUTEFIELD_EXE"])
+        # The address is that of the call in Qt's Direct3D 11 code, never 0.
+        report = re.compile(f"Exception EDelayLoadError in module {re.escape(name)} at (?!0{{16}})[0-9A-F]{{16}}\\.\r\n"
+                            "Cannot load dxgi\\.dll for CreateDXGIFactory2: [^\r\n]+ \\(error 126\\)\\.\r\n")
+        texts = [c["text"] for c in children if report.fullmatch(c["text"])]
+        self.assertEqual(len(texts), 1, children)
+        self.assertTrue(any(c["class"] == "Static" and c["style"] & 0x1F == 3 for c in children), children)
+        wait_until(lambda: x_focus_name() == "Application Error", 10, "the box to take the focus")
+        time.sleep(0.3)
+        key("Return")
+        self.assertEqual(program.wait_exit(), 1)
+        # The same report on standard error, whose text mode writes each line
+        # break as one more carriage return and line feed.
+        self.assertEqual(program.output.decode("utf-8").replace("\r", ""), texts[0].replace("\r", ""))
 
 
 # What another process of the same user may do with the program: each right
