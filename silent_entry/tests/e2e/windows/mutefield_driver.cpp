@@ -26,17 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "json_text.h"
+
 namespace {
 
-std::string utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), length, nullptr,
-                      nullptr);
-  return bytes;
-}
+using json_text::utf8;
 
 std::wstring wide(const std::string& bytes) {
   if (bytes.empty()) return {};
@@ -52,22 +46,7 @@ std::string from_hex(const std::string& hex) {
   return bytes;
 }
 
-std::string json(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+std::string json(const std::string& text) { return json_text::quoted(text); }
 
 std::string json(const RECT& r) {
   return "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right - r.left) + "," +
