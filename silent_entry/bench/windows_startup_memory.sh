@@ -10,8 +10,8 @@
 #   silent_entry/bench/windows_startup_memory.sh [--pairs N]
 # N pairs of start-ups (default 10) of Mutefield against each of the other
 # two, in ABBA order; each start-up ratio is the median of the pairs' own
-# ratios. Mutefield.exe comes from the zip in build/dist (made by
-# scripts/package when it is missing); the other two from the
+# ratios. Mutefield.exe comes from the zip in build/dist (made again by
+# scripts/package from the working tree); the other two from the
 # release-windows build, the timer from the linux build.
 set -euo pipefail
 
@@ -20,7 +20,9 @@ if [[ ${1:-} == --pairs ]]; then pairs=$2; shift 2; fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 version=$(sed -n 's/^project(voltamp_and_mutefield VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
 zip=$root/build/dist/Mutefield-${version}-windows-x86_64.zip
-[[ -f $zip ]] || "$root/scripts/package" --allow-dirty --out "$root/build/dist"
+# Made again from the working tree (an incremental build): a zip left from
+# an older tree would be measured against a yardstick of this one.
+"$root/scripts/package" --allow-dirty --out "$root/build/dist" >/dev/null
 cmake --build "$root/build/release-windows" --target mutefield_bare_noecho mutefield_win32_floor >/dev/null
 [[ -f $root/build/linux/build.ninja ]] || cmake --preset linux >/dev/null
 cmake --build --preset linux --target time_to_map >/dev/null
