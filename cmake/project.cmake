@@ -8,7 +8,7 @@ set(PROJECT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-co
 
 # The Windows programs of the cross builds run under the Wine of the test
 # session, which may be that of a runner (scripts/lib/on-runner): the 32-bit
-# ones on wine8-x86, since this kernel runs no 32-bit code.
+# ones on wine8-x86, since a test machine's kernel may run no 32-bit code.
 if(CMAKE_CROSSCOMPILING AND WIN32)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/lib/wine64)
 endif()

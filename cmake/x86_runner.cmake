@@ -1,7 +1,8 @@
-# The 32-bit Linux build's platform: the wine8-x86 runner (scripts/windows-runner)
-# holds the 32-bit GMP that the exact model links and the qemu-i386 that runs
-# the programs, since this kernel runs no 32-bit code. Configuring only
-# looks; scripts/windows-runner makes the runner.
+# The 32-bit Linux build's platform: the wine8-x86 runner
+# (scripts/windows-runner) holds the 32-bit GMP that the exact model links
+# and the qemu-i386 that runs the programs, since a test machine's kernel
+# may run no 32-bit code. Configuring only looks; scripts/windows-runner
+# makes the runner.
 if(NOT (CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SIZEOF_VOID_P EQUAL 4))
   return()
 endif()

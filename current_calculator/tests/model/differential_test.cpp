@@ -389,18 +389,18 @@ TEST(Differential, WholeCalculation) {
   mismatches.finish(input_count(), std::to_string(results) + " with a result");
 }
 
-// The same clicks with the x87 settings another library of the process may
-// have left in force: single precision as Direct3D 9 sets it, 32-bit
-// Windows' double precision, and each rounding direction (all faults masked:
-// the program's own settings keep the denormal fault masked too). The click
-// computes under its own settings, so the answers are the model's, and it
-// gives the caller's settings back.
 std::string control_word_text(std::uint16_t cw) {
   char text[8];
   std::snprintf(text, sizeof text, "%04X", cw);
   return text;
 }
 
+// The same clicks with the x87 settings another library of the process may
+// have left in force: single precision as Direct3D 9 sets it, 32-bit
+// Windows' double precision, and each rounding direction (all faults masked:
+// the program's own settings keep the denormal fault masked too). The click
+// computes under its own settings, so the answers are the model's, and it
+// gives the caller's settings back.
 TEST(Differential, WholeCalculationUnderForeignControlWords) {
   inputs::Random random = stream_for(6);
   Mismatches mismatches("calculation under foreign control words");

@@ -20,7 +20,7 @@ import subprocess
 import unittest
 
 from mutefield_windows_e2e import (IN_THE_FIELD, RIGHTS_OF_OTHERS, SC_CLOSE, SECRET, WM_SYSCOMMAND, Driver, Program,
-                                   key, type_text, wait_until)
+                                   key, memory_counts, type_text, wait_until, wine_version)
 
 # What is typed, and what another program puts on the clipboard to be
 # pasted after it; no four characters of one are in the other. Every field
@@ -100,22 +100,6 @@ class Reader(Driver):
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL, bufsize=0)
         self._buffer = b""
-
-
-def memory_counts(pid, text):
-    """(copies as UTF-8, UTF-16, UCS-4), fragments of 6 or more, spread
-    tables: text in the memory of process pid, searched from the Linux side."""
-    output = subprocess.run([os.environ["MUTEFIELD_MEMORY_SEARCH"], str(pid), text], check=True,
-                            capture_output=True, text=True, timeout=120).stdout
-    counts = dict(line.rsplit(" ", 1) for line in output.splitlines())
-    return ((int(counts["copies utf8"]), int(counts["copies utf16"]), int(counts["copies ucs4"])),
-            int(counts["fragments"]), int(counts["spread"]))
-
-
-def wine_version():
-    output = subprocess.run([os.environ["MUTEFIELD_WINE"], "--version"], capture_output=True, text=True,
-                            timeout=30, check=True).stdout
-    return output.split()[0]
 
 
 def is_error(value):
@@ -311,21 +295,29 @@ class Uia(unittest.TestCase):
                     raise AssertionError(f"the access list could not be loosened: {granted.stderr.strip()}")
                 result["access"] = cls.driver.call(f"access {form['pid']}")
             pid = program.process.pid
-            result["stages"][STAGES[0]] = cls.reader.call(f"read {form['hwnd']}")
+            result["memory"] = {}
+
+            def read(stage):
+                """The window read at stage, with the program's memory of
+                both texts just before and just after the read."""
+                before = {text: memory_counts(pid, text) for text in (TYPED, PASTED)}
+                result["stages"][stage] = cls.reader.call(f"read {form['hwnd']}")
+                result["memory"][stage] = (before, {text: memory_counts(pid, text) for text in (TYPED, PASTED)})
+
+            read(STAGES[0])
             type_text(TYPED)
             # The keys have been handled once the program holds the text.
             wait_until(lambda: memory_counts(pid, TYPED)[0][1] >= 1, 10, "the typed text in the program")
-            result["stages"][STAGES[1]] = cls.reader.call(f"read {form['hwnd']}")
+            read(STAGES[1])
             try:
                 result["focused"] = cls.reader.call("focused")["element"]
             except AssertionError as error:
                 result["focused"] = {"error": str(error)}
             cls.driver.call("set_clipboard " + PASTED.encode().hex())
             key("End", "ctrl+v")
-            # Pasted: in the field and in the system's copy of the clipboard.
+            # Pasted: in the field and in the system's copies of the clipboard.
             wait_until(lambda: memory_counts(pid, PASTED)[0][1] >= 2, 10, "the pasted text in the program")
-            result["stages"][STAGES[2]] = cls.reader.call(f"read {form['hwnd']}")
-            result["memory"] = {text: memory_counts(pid, text) for text in (TYPED, PASTED)}
+            read(STAGES[2])
             cls.driver.call(f"post {form['hwnd']} {WM_SYSCOMMAND} {SC_CLOSE} 0")
             result["exit"] = program.wait_exit()
             result["output"] = program.output
@@ -354,9 +346,9 @@ class Uia(unittest.TestCase):
         print(f"{OURS} with its access list as shipped: {ours['guarded read'] or 'read'}")
         print(f"{OURS} after loosening: rights {ours['access']['rights']}, list {ours['access']['dacl']}")
         for name, _, _ in PROGRAMS:
-            memory = cls.readings[name]["memory"]
+            _, after = cls.readings[name]["memory"][STAGES[2]]
             print(f"{name}, its memory after the reads: " +
-                  ", ".join(f"{text!r} {counts}" for text, counts in memory.items()))
+                  ", ".join(f"{text!r} {counts}" for text, counts in after.items()))
         lacking = {}
         for name, _, _ in PROGRAMS:
             for stage in STAGES:
@@ -400,11 +392,16 @@ class Uia(unittest.TestCase):
         self.assertRegex(ours["access"]["dacl"], LOOSENED_LIST)
 
     def test_mutefield_memory_holds_the_text_only_where_it_did_before(self):
-        """After the reads, as the Memory group finds without them: the typed
-        text once, in the field's own memory; the pasted one there and in the
-        system's copy of the clipboard. The reads copied nothing, and the
-        loosened program still wipes what it frees."""
-        self.assertEqual(self.readings[OURS]["memory"], {TYPED: IN_THE_FIELD, PASTED: ((0, 2, 0), 2, 0)})
+        """No read leaves a copy: each finds the program's memory as it was
+        before it. The typed text lies only in the field's own memory; the
+        pasted one there and in the system's copies of the clipboard, whose
+        number depends on the Wine (the Memory group counts them)."""
+        memory = self.readings[OURS]["memory"]
+        for stage in STAGES:
+            with self.subTest(stage=stage):
+                before, after = memory[stage]
+                self.assertEqual(after, before)
+        self.assertEqual(memory[STAGES[2]][1][TYPED], IN_THE_FIELD)
 
     def test_mutefield_closes_as_usual_after_the_reads(self):
         self.assertEqual((self.readings[OURS]["exit"], self.readings[OURS]["output"]), (0, b""))

@@ -49,6 +49,8 @@ def form_frame_and_inside(metrics):
     (left, top), (width, height) = FORM_POSITION, FORM_INSIDE_SIZE
     return ((left - border_x, top, width + 2 * border_x, height + caption + 2 * border_y),
             (left, top + border_y + caption, width, height))
+
+
 # The frame Qt draws around a line edit's inside, at most, on each side.
 FIELD_FRAME = 3
 
@@ -527,10 +529,10 @@ class ProcessAccess(MutefieldTest):
         self.close(program)
 
 
-def memory_counts(pid):
+def memory_counts(pid, text=SECRET):
     """(copies as UTF-8, UTF-16, UCS-4), fragments of 6 or more, spread
-    tables of 6 or more: SECRET in the memory of process pid."""
-    output = subprocess.run([os.environ["MUTEFIELD_MEMORY_SEARCH"], str(pid), SECRET], check=True,
+    tables of 6 or more: text in the memory of process pid."""
+    output = subprocess.run([os.environ["MUTEFIELD_MEMORY_SEARCH"], str(pid), text], check=True,
                             capture_output=True, text=True, timeout=120).stdout
     counts = dict(line.rsplit(" ", 1) for line in output.splitlines())
     return ((int(counts["copies utf8"]), int(counts["copies utf16"]), int(counts["copies ucs4"])),
@@ -550,11 +552,16 @@ def utf16_copies(count):
     return ((0, count, 0), count, 0)
 
 
+def wine_version():
+    """The Wine that runs the tests, as it names itself: "wine-10.0"."""
+    output = subprocess.run([os.environ["MUTEFIELD_WINE"], "--version"], check=True, capture_output=True,
+                            text=True, timeout=60).stdout
+    return output.split()[0]
+
+
 def wine_major():
-    """The major version of the Wine that runs the tests ("wine-10.0 (...)": 10)."""
-    version = subprocess.run([os.environ["MUTEFIELD_WINE"], "--version"], check=True, capture_output=True,
-                             text=True, timeout=60).stdout
-    return int(re.match(r"wine-(\d+)\.", version).group(1))
+    """The major version of that Wine: 10 for "wine-10.0"."""
+    return int(re.match(r"wine-(\d+)\.", wine_version()).group(1))
 
 
 class Memory(MutefieldTest):
