@@ -80,6 +80,12 @@ RIGHTS_LOOSENED = dict(RIGHTS_OF_OTHERS, dup_handle=0)
 LOOSENED_LIST = re.compile(r"D:(P)?\(A;;0x1fffff;;;SY\)\(A;;0x121001;;;OW\)\(A;;0x121041;;;S-1-5-21-[0-9-]+\)")
 
 
+def at_most(counts, bound):
+    """Whether every figure of memory counts is at most the bound's."""
+    (copies, fragments, spread), (copies_bound, fragments_bound, spread_bound) = counts, bound
+    return all(a <= b for a, b in zip((*copies, fragments, spread), (*copies_bound, fragments_bound, spread_bound)))
+
+
 def environment_error():
     names = ("WINEPREFIX", "DISPLAY", "MUTEFIELD_WINE", "MUTEFIELD_DRIVER", "MUTEFIELD_UIA_READER",
              "MUTEFIELD_GRANT_HANDLE_DUPLICATION", "MUTEFIELD_MEMORY_SEARCH")
@@ -392,16 +398,21 @@ class Uia(unittest.TestCase):
         self.assertRegex(ours["access"]["dacl"], LOOSENED_LIST)
 
     def test_mutefield_memory_holds_the_text_only_where_it_did_before(self):
-        """No read leaves a copy: each finds the program's memory as it was
-        before it. The typed text lies only in the field's own memory; the
-        pasted one there and in the system's copies of the clipboard, whose
-        number depends on the Wine (the Memory group counts them)."""
+        """No read leaves a copy: after each, no count of the program's
+        memory is above what it was just before. A count may fall: the
+        system's clipboard code keeps copies of a pasted text in memory it
+        has freed (the Memory group counts them), and whatever is allocated
+        next, the read's own work included, may write over them. The typed
+        text, which no clipboard saw, lies only in the field's own memory."""
         memory = self.readings[OURS]["memory"]
         for stage in STAGES:
             with self.subTest(stage=stage):
                 before, after = memory[stage]
-                self.assertEqual(after, before)
-        self.assertEqual(memory[STAGES[2]][1][TYPED], IN_THE_FIELD)
+                self.assertEqual({text: counts for text, counts in after.items()
+                                  if not at_most(counts, before[text])}, {}, f"before the read: {before}")
+        _, last = memory[STAGES[2]]
+        self.assertEqual(last[TYPED], IN_THE_FIELD)
+        self.assertTrue(at_most(IN_THE_FIELD, last[PASTED]), f"the pasted text is not in the field: {last[PASTED]}")
 
     def test_mutefield_closes_as_usual_after_the_reads(self):
         self.assertEqual((self.readings[OURS]["exit"], self.readings[OURS]["output"]), (0, b""))
