@@ -1,13 +1,14 @@
 # Qt for Windows: the static Qt that scripts/qt-windows builds once per
 # machine from Debian's own source package. A cross build of Mutefield finds
-# it in that script's cache, or in QT_WINDOWS_PREFIX (a Qt of your own,
-# built as that script builds it); configuring only looks, the script builds.
+# it in that script's cache, or in QT_WINDOWS_PREFIX (a Qt of your own, built
+# by scripts/qt-windows --build-from); configuring only looks, the script
+# builds.
 if(NOT (WIN32 AND CMAKE_CROSSCOMPILING))
   return()
 endif()
 set(QT_WINDOWS_PREFIX "" CACHE PATH "A static Qt for Windows to build Mutefield with (default: scripts/qt-windows')")
 if(QT_WINDOWS_PREFIX)
-  set(qt_windows_prefix ${QT_WINDOWS_PREFIX})
+  get_filename_component(qt_windows_prefix "${QT_WINDOWS_PREFIX}" ABSOLUTE)
 else()
   execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/qt-windows --check
                   OUTPUT_VARIABLE qt_windows_prefix ERROR_VARIABLE qt_windows_error
@@ -34,6 +35,9 @@ if(Qt6_DIR AND NOT at EQUAL 0)
   endforeach()
 endif()
 list(APPEND CMAKE_PREFIX_PATH ${qt_windows_prefix})
+# Qt's headers are read from the prefix: its folder must not reach the debug
+# information, so that the same Qt in another folder links the same program.
+add_compile_options(-ffile-prefix-map=${qt_windows_prefix}=qt)
 # Qt's own tools (moc, rcc, uic) come from the machine's native Qt, the same
 # version, which the cross build was made with.
 set(QT_HOST_PATH /usr CACHE PATH "Native Qt whose tools the Windows build runs")

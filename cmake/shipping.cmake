@@ -2,17 +2,30 @@
 # debug information in a file beside them, and the same bytes from the same
 # commit whatever the folder or the time of the build.
 
-# The time stamp of everything shipped: the last commit's, so that two builds
-# of one commit agree. scripts/package exports it; a build by hand asks git.
+# The time stamp of everything shipped: the commit's, so that two builds of
+# one commit agree. scripts/package exports it; a build by hand takes it from
+# the sources' stamp (git's, or the file an unpacked source archive carries).
+find_program(SHIPPING_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+set(SOURCE_TREE ${SHIPPING_PYTHON3} ${PROJECT_SOURCE_DIR}/packaging/source_tree.py)
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(SHIPPING_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 else()
-  execute_process(COMMAND git log -1 --format=%ct
-                  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+  execute_process(COMMAND ${SOURCE_TREE} stamp ${PROJECT_SOURCE_DIR} --field date
                   OUTPUT_VARIABLE SHIPPING_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE git_result ERROR_QUIET)
-  if(NOT git_result EQUAL 0)
-    message(FATAL_ERROR "A shipping build needs SOURCE_DATE_EPOCH or a git checkout to date itself.")
+                  ERROR_VARIABLE stamp_error RESULT_VARIABLE stamp_result)
+  if(NOT stamp_result EQUAL 0)
+    string(STRIP "${stamp_error}" stamp_error)
+    message(FATAL_ERROR "${stamp_error}")
+  endif()
+  # A commit made after configuring dates the next build anew.
+  if(EXISTS ${PROJECT_SOURCE_DIR}/source-stamp)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/source-stamp)
+  else()
+    execute_process(COMMAND git rev-parse --absolute-git-dir WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE git_dir OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(EXISTS "${git_dir}/logs/HEAD")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${git_dir}/logs/HEAD)
+    endif()
   endif()
 endif()
 if(NOT SHIPPING_EPOCH MATCHES "^[0-9]+$")

@@ -3,14 +3,15 @@
 wixl, so that it depends on nothing but its inputs: two builds of one commit
 give the same bytes, two different builds never share a package code.
 
-    make_msi.py --version V --commit ID --mtime EPOCH --output OUT.msi FILE[=NAME] ...
+    make_msi.py --version V (--commit ID | --commit-file FILE) --mtime EPOCH --output OUT.msi FILE[=NAME] ...
 
 FILE=NAME puts FILE into the installer's folder as NAME (the names
 installer.wxs asks for). wixl dates the database at the time of the build
 and gives it a random package code; here the build runs with the clock set
 to EPOCH (faketime), the files are dated at EPOCH too (the cabinet records
 their times), and msibuild then sets the package code, which is derived from
-the version and ID (the commit, and the hash of uncommitted changes if any).
+the version and ID (the commit, and a digest of uncommitted changes if any;
+--commit-file names a file that holds it).
 The product code is derived from the version alone: each version is a new
 product that replaces the one before (a major upgrade).
 The installer is written beside OUT and renamed into place when complete."""
@@ -42,11 +43,16 @@ def package_code(version, commit):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--version", required=True)
-    parser.add_argument("--commit", required=True)
+    commit = parser.add_mutually_exclusive_group(required=True)
+    commit.add_argument("--commit")
+    commit.add_argument("--commit-file")
     parser.add_argument("--mtime", type=int, required=True)
     parser.add_argument("--output", required=True)
     parser.add_argument("files", nargs="+")
     args = parser.parse_args()
+    if args.commit_file:
+        with open(args.commit_file, encoding="utf-8") as f:
+            args.commit = f.read().strip()
     for tool in ("wixl", "msibuild", "faketime"):
         if shutil.which(tool) is None:
             print(f"make_msi: {tool} is missing (run scripts/setup)", file=sys.stderr)
