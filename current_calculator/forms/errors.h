@@ -46,7 +46,8 @@ class EComponentError : public runtime::Exception {
   const char* class_name() const noexcept override { return "EComponentError"; }
 };
 
-// The code address of the last raise() on this thread (0 before any).
+// The code address of the last raise() in the process (0 before any): one
+// value for the whole program, whose errors are all raised on its one thread.
 void* last_raise_address() noexcept;
 void record_raise_address(void* address) noexcept;
 
@@ -64,7 +65,7 @@ template <class E>
 [[noreturn]] __attribute__((noinline)) void raise_last_error(const char* call);
 
 // What the reports know of an error in flight: its class name, its message
-// and the address of the last raise() on this thread (null before any),
+// and the address of the last raise() in the process (null before any),
 // which is where the error was raised when it went through raise().
 struct ErrorFacts {
   std::string class_name;
