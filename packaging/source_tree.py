@@ -4,6 +4,7 @@ the archive of the sources that the release publishes.
 
     source_tree.py stamp ROOT [--field commit|date] [--write FILE]
     source_tree.py tarball ROOT --prefix NAME --output OUT.tar.gz [--exclude PATH ...]
+    source_tree.py check-release RELEASE_DIR ROOT
 
 A build is named and dated by its stamp. In a git checkout the stamp is
 asked of git: the commit, with a digest of the working tree after a '+' when
@@ -14,6 +15,11 @@ build with a wrong date or name.
 
 `stamp` prints the stamp, one of its fields, or writes it to FILE (only when
 it changed, so that what depends on FILE is not rebuilt for nothing).
+
+`check-release` fails, with one line saying how to make it again, when the
+release in RELEASE_DIR (as scripts/package made it) was not made from the
+tree at ROOT as it is now: its source archive carries the stamp of the tree
+it was packed from.
 
 `tarball` packs the tree as the release's source archive: every file but
 what the top .gitignore ignores, git's own folder and the --exclude paths,
@@ -206,6 +212,25 @@ def write_tarball(root, prefix, output, excluded):
             packed.write(raw.getvalue())
 
 
+def check_release(release, root):
+    """Raises SourceError unless RELEASE was made from ROOT as it is now."""
+    remake = "make them again with scripts/test package (or scripts/package --allow-dirty --out DIR)"
+    folder = os.path.join(release, "source")
+    archives = sorted(name for name in os.listdir(folder) if name.endswith(".tar.gz")) if os.path.isdir(folder) else []
+    if len(archives) != 1:
+        raise SourceError(f"{release} holds no release (no single source archive in source/); {remake}")
+    archive = os.path.join(folder, archives[0])
+    with tarfile.open(archive) as packed:
+        member = next((m for m in packed.getmembers() if m.name.endswith("/" + STAMP_NAME)), None)
+        if member is None:
+            raise SourceError(f"{archive} has no {STAMP_NAME}; {remake}")
+        made_from = parse_stamp(packed.extractfile(member).read().decode(errors="replace"), archive)
+    now = read_stamp(root)
+    if made_from != now:
+        raise SourceError(f"the packages in {release} were made from {made_from[0]}, not from this tree "
+                          f"({now[0]}); {remake}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     commands = parser.add_subparsers(dest="command", required=True)
@@ -218,8 +243,14 @@ def main():
     tarball.add_argument("--prefix", required=True)
     tarball.add_argument("--output", required=True)
     tarball.add_argument("--exclude", action="append", default=[])
+    check = commands.add_parser("check-release")
+    check.add_argument("release")
+    check.add_argument("root")
     args = parser.parse_args()
     try:
+        if args.command == "check-release":
+            check_release(args.release, args.root)
+            return 0
         if args.command == "tarball":
             write_tarball(args.root, args.prefix, args.output, args.exclude)
             return 0
