@@ -6,7 +6,7 @@
 #   silent_entry/bench/startup_idle_memory.sh [--runs N] [MUTEFIELD]
 # N start-ups of each (default 15), in pairs whose order alternates ABBA.
 # MUTEFIELD defaults to the program users get: the one in the Debian package
-# in build/dist (made by scripts/package when it is missing), unpacked as
+# in build/dist (made again by scripts/package from the working tree), unpacked as
 # dpkg would install it. The bare program and the measuring tools always come
 # from the linux build.
 set -euo pipefail
@@ -24,7 +24,7 @@ if [[ -n ${1:-} ]]; then
 else
   version=$(sed -n 's/^project(voltamp_and_mutefield VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
   deb=$root/build/dist/mutefield_${version}_$(dpkg --print-architecture).deb
-  [[ -f $deb ]] || "$root/scripts/package" --allow-dirty --out "$root/build/dist"
+  "$root/scripts/package" --allow-dirty --out "$root/build/dist" >/dev/null
   shipped_root=$(mktemp -d)
   dpkg-deb -x "$deb" "$shipped_root"
   mutefield=$shipped_root/usr/bin/Mutefield
