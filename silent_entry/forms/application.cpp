@@ -64,7 +64,7 @@ class StartupMessageGuard {
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv) {
-  guard_process();
+  report_refusals(guard_process());
   const StartupMessageGuard guard;
   qt_ = std::make_unique<QtApplication>(*this, argc, argv);
   QCoreApplication::setApplicationVersion(

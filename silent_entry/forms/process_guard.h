@@ -6,8 +6,8 @@
 //   dumpable, so other processes of the same user can neither attach to it
 //   nor read its memory (/proc/PID/mem belongs to root). Windows: the
 //   process's access list grants the system everything and every other
-//   process, the owner's included, only to wait for it, ask its name and
-//   state, read the access list and end it: no reading or writing of its
+//   process, the owner's included, only to wait for it, ask its name,
+//   state and information, read the access list and end it: no reading or writing of its
 //   memory, no threads started in it, no handles taken out of it. The
 //   owner's implicit right to change the list is taken away with it, so the
 //   user's own programs cannot give themselves more; an administrator with
@@ -31,11 +31,50 @@
 //   free themselves (a clipboard transfer's buffer released by OLE, say) and
 //   the C run-time's frees inside its own functions.
 // The memory the field's text lives in is SecretText's (secret_text.h).
+// What the system refuses is reported, never passed over in silence: a user
+// who reads it knows the text is kept with less than this.
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace forms {
 
-// Applies the above. Call once, first thing, before anything is typed.
-// Refusals are not errors: the program goes on without what was refused.
-void guard_process() noexcept;
+// One of the protections above, as the system took it. When refused,
+// `error` is the system's error code (errno on Linux, GetLastError() on
+// Windows; 0 when the refusal is no failed call) and `reason` says which
+// call failed and why, with the system's text.
+struct Protection {
+  std::string_view name;
+  bool applied = true;
+  unsigned long error = 0;
+  std::string reason;
+};
+
+inline Protection applied(std::string_view name) { return {name, true, 0, {}}; }
+
+// What guard_process achieved, one entry per protection, in the order tried.
+struct GuardReport {
+  std::vector<Protection> protections;
+
+  bool all_applied() const noexcept;
+  // One line per refused protection, with its reason; none when all were
+  // applied.
+  std::vector<std::string> refusals() const;
+};
+
+// Applies the above and says what it achieved; a second call applies
+// nothing again and returns the first call's report. Call once, first
+// thing, before anything is typed. A refusal leaves the process running
+// without that protection (it has no window yet to say so in): the caller
+// reports it (report_refusals).
+GuardReport guard_process();
+
+// Writes each refusal of the report to standard error and, on Windows, to
+// the debugger's output. No throw.
+void report_refusals(const GuardReport& report) noexcept;
+
+// "<call> failed with error <error> (<the system's text for it>)".
+std::string failed_call(std::string_view call, unsigned long error);
 
 }  // namespace forms

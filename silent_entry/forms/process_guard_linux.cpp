@@ -1,16 +1,65 @@
 #include "process_guard.h"
 
+#include <dlfcn.h>
 #include <malloc.h>
 #include <sys/prctl.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace forms {
 
-void guard_process() noexcept { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
+namespace {
+
+Protection refused(std::string_view name, std::string_view call) {
+  const auto error = static_cast<unsigned long>(errno);
+  return {name, false, error, failed_call(call, error)};
+}
+
+Protection not_dumpable() {
+  constexpr std::string_view name = "not dumpable";
+  if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) return refused(name, "prctl(PR_SET_DUMPABLE, 0)");
+  const int dumpable = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+  if (dumpable < 0) return refused(name, "prctl(PR_GET_DUMPABLE)");
+  if (dumpable != 0) return {name, false, 0, "the process is dumpable after prctl(PR_SET_DUMPABLE, 0)"};
+  return applied(name);
+}
+
+// The wiping free below is the one Qt and the C++ run-time call only while
+// the program's dynamic symbol table holds it: a link that keeps the
+// archives' symbols out of it (--exclude-libs) leaves them the C library's.
+// AddressSanitizer's own allocator wipes instead (its options below).
+Protection frees_wiped() {
+  constexpr std::string_view name = "wiping of freed memory";
+#if !defined(__SANITIZE_ADDRESS__)
+  if (::dlsym(RTLD_DEFAULT, "free") != reinterpret_cast<void*>(&::free))
+    return {name, false, 0, "the libraries call another free than the program's"};
+#endif
+  return applied(name);
+}
+
+}  // namespace
+
+GuardReport guard_process() {
+  static const GuardReport report{{not_dumpable(), frees_wiped()}};
+  return report;
+}
+
+void report_refusals(const GuardReport& report) noexcept {
+  try {
+    for (const std::string& line : report.refusals()) std::fprintf(stderr, "%s\n", line.c_str());
+  } catch (...) {
+    std::fputs("Mutefield: a protection of the typed text is not applied\n", stderr);
+  }
+}
+
+std::string failed_call(std::string_view call, unsigned long error) {
+  return std::string(call) + " failed with error " + std::to_string(error) + " (" +
+         std::strerror(static_cast<int>(error)) + ")";
+}
 
 }  // namespace forms
 

@@ -6,8 +6,13 @@
 #include <malloc.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace forms {
 
@@ -16,8 +21,18 @@ namespace {
 // --- the process's access list -------------------------------------------------
 
 // What any process but the system may do with this one: wait for it, ask its
-// name and exit code, read this list, end it.
-constexpr DWORD kOthersMay = SYNCHRONIZE | READ_CONTROL | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE;
+// name and exit code, read this list, end it. PROCESS_QUERY_INFORMATION too,
+// which opens no memory, thread or handle of the process: screen readers
+// open the program they read with it (with SYNCHRONIZE), and where it is
+// refused, older ones fall silent in its window.
+constexpr DWORD kOthersMay = SYNCHRONIZE | READ_CONTROL | PROCESS_QUERY_INFORMATION |
+                             PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE;
+
+// A refused protection, with the error of the call that failed; read it
+// right after that call, before anything else sets the thread's last error.
+Protection refused(std::string_view name, std::string_view call, DWORD error = ::GetLastError()) {
+  return {name, false, error, failed_call(call, error)};
+}
 
 struct SidBuffer {
   alignas(SID) BYTE bytes[SECURITY_MAX_SID_SIZE];
@@ -29,16 +44,26 @@ bool well_known_sid(WELL_KNOWN_SID_TYPE type, SidBuffer& buffer) noexcept {
   return ::CreateWellKnownSid(type, nullptr, buffer.sid(), &size) != FALSE;
 }
 
-// The user the process runs as, from its token.
-bool process_user(SidBuffer& buffer) noexcept {
-  HANDLE token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+struct HandleCloser {
+  void operator()(HANDLE handle) const noexcept { ::CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+
+constexpr std::string_view kAccessList = "the access list that keeps other processes out of its memory";
+
+// The user the process runs as, from its token; a refusal when it cannot
+// be read.
+std::optional<Protection> process_user(SidBuffer& buffer) {
+  HANDLE raw = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) return refused(kAccessList, "OpenProcessToken");
+  const UniqueHandle token(raw);
   alignas(TOKEN_USER) BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
   DWORD size = 0;
-  const bool found = ::GetTokenInformation(token, TokenUser, bytes, sizeof bytes, &size) &&
-                     ::CopySid(sizeof buffer.bytes, buffer.sid(), reinterpret_cast<TOKEN_USER*>(bytes)->User.Sid);
-  ::CloseHandle(token);
-  return found;
+  if (!::GetTokenInformation(token.get(), TokenUser, bytes, sizeof bytes, &size))
+    return refused(kAccessList, "GetTokenInformation(TokenUser)");
+  if (!::CopySid(sizeof buffer.bytes, buffer.sid(), reinterpret_cast<TOKEN_USER*>(bytes)->User.Sid))
+    return refused(kAccessList, "CopySid");
+  return std::nullopt;
 }
 
 // Only allowing entries: a denying one for Everyone would shut out the
@@ -46,25 +71,28 @@ bool process_user(SidBuffer& buffer) noexcept {
 // rights an owner has implicitly (reading and changing the list) by the ones
 // granted here; the user's own entry grants the same where the system does
 // not know that identity (Wine).
-void restrict_process_access() noexcept {
+Protection restrict_process_access() {
   SidBuffer system, owner_rights, user;
-  if (!well_known_sid(WinLocalSystemSid, system) || !well_known_sid(WinCreatorOwnerRightsSid, owner_rights) ||
-      !process_user(user))
-    return;
+  if (!well_known_sid(WinLocalSystemSid, system)) return refused(kAccessList, "CreateWellKnownSid(LocalSystem)");
+  if (!well_known_sid(WinCreatorOwnerRightsSid, owner_rights))
+    return refused(kAccessList, "CreateWellKnownSid(OwnerRights)");
+  if (auto refusal = process_user(user)) return *refusal;
   const auto acl_size = static_cast<DWORD>(sizeof(ACL) + 3 * (sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD)) +
                                            ::GetLengthSid(system.sid()) + ::GetLengthSid(owner_rights.sid()) +
                                            ::GetLengthSid(user.sid()));
   alignas(DWORD) BYTE acl_bytes[sizeof(ACL) + 3 * (sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE)];
   auto* acl = reinterpret_cast<PACL>(acl_bytes);
-  if (!::InitializeAcl(acl, acl_size, ACL_REVISION) ||
-      !::AddAccessAllowedAce(acl, ACL_REVISION, PROCESS_ALL_ACCESS, system.sid()) ||
+  if (!::InitializeAcl(acl, acl_size, ACL_REVISION)) return refused(kAccessList, "InitializeAcl");
+  if (!::AddAccessAllowedAce(acl, ACL_REVISION, PROCESS_ALL_ACCESS, system.sid()) ||
       !::AddAccessAllowedAce(acl, ACL_REVISION, kOthersMay, owner_rights.sid()) ||
       !::AddAccessAllowedAce(acl, ACL_REVISION, kOthersMay, user.sid()))
-    return;
+    return refused(kAccessList, "AddAccessAllowedAce");
   // Protected: nothing is inherited into it from the token's defaults.
-  ::SetSecurityInfo(::GetCurrentProcess(), SE_KERNEL_OBJECT,
-                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, acl,
-                    nullptr);
+  const DWORD error = ::SetSecurityInfo(::GetCurrentProcess(), SE_KERNEL_OBJECT,
+                                        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                        nullptr, acl, nullptr);
+  if (error != ERROR_SUCCESS) return refused(kAccessList, "SetSecurityInfo", error);
+  return applied(kAccessList);
 }
 
 // --- crashes -----------------------------------------------------------------------
@@ -208,8 +236,10 @@ void find_import_entries(Redirect* redirects, std::size_t count) noexcept {
 // the loader bound the entries to; the wrappers call those directly (a call
 // of free in this file would itself go through the changed entry). Done
 // once, before anything is typed; the program has no other module of its
-// own whose imports would need it.
-void wipe_frees() noexcept {
+// own whose imports would need it. A function the program does not import
+// is not called, so there is nothing of it to redirect.
+Protection wipe_frees() {
+  constexpr std::string_view name = "wiping of freed memory";
   Redirect redirects[6];
   redirects[0] = redirect("free", &wiping_free, c_free);
   redirects[1] = redirect("realloc", &wiping_realloc, c_realloc, &redirects[0]);
@@ -220,25 +250,72 @@ void wipe_frees() noexcept {
   find_import_entries(redirects, std::size(redirects));
   for (Redirect& r : redirects)
     if (r.entry != nullptr) *r.original = *r.entry;
+  Protection result = applied(name);
   for (const Redirect& r : redirects) {
-    if (r.entry == nullptr || (r.needs != nullptr && r.needs->entry == nullptr)) continue;
+    if (r.entry == nullptr) continue;
+    if (r.needs != nullptr && r.needs->entry == nullptr) {
+      result = {name, false, 0, std::string(r.name) + " is imported without " + std::string(r.needs->name)};
+      continue;
+    }
     DWORD protection = 0;
-    if (!::VirtualProtect(r.entry, sizeof *r.entry, PAGE_READWRITE, &protection)) continue;
+    if (!::VirtualProtect(r.entry, sizeof *r.entry, PAGE_READWRITE, &protection)) {
+      const DWORD error = ::GetLastError();
+      result = refused(name, "VirtualProtect of " + std::string(r.name) + "'s import entry", error);
+      continue;
+    }
     *r.entry = r.replacement;
-    ::VirtualProtect(r.entry, sizeof *r.entry, protection, &protection);
+    if (!::VirtualProtect(r.entry, sizeof *r.entry, protection, &protection)) {
+      const DWORD error = ::GetLastError();
+      result = refused(name, "VirtualProtect restoring " + std::string(r.name) + "'s import entry", error);
+    }
   }
+  return result;
+}
+
+// Neither call can fail: each returns the setting it replaces.
+Protection end_crashes_without_dump() {
+  ::SetErrorMode(::GetErrorMode() | SEM_NOGPFAULTERRORBOX);
+  ::SetUnhandledExceptionFilter(&end_without_report);
+  return applied("ending a crash without a crash dump");
+}
+
+GuardReport guard_once() {
+  GuardReport report;
+  report.protections.push_back(restrict_process_access());
+  report.protections.push_back(end_crashes_without_dump());
+  report.protections.push_back(wipe_frees());
+  return report;
 }
 
 }  // namespace
 
-void guard_process() noexcept {
-  static bool guarded = false;
-  if (guarded) return;
-  guarded = true;
-  restrict_process_access();
-  ::SetErrorMode(::GetErrorMode() | SEM_NOGPFAULTERRORBOX);
-  ::SetUnhandledExceptionFilter(&end_without_report);
-  wipe_frees();
+GuardReport guard_process() {
+  static const GuardReport report = guard_once();
+  return report;
+}
+
+void report_refusals(const GuardReport& report) noexcept {
+  try {
+    for (const std::string& line : report.refusals()) {
+      std::fprintf(stderr, "%s\n", line.c_str());
+      ::OutputDebugStringA((line + "\n").c_str());
+    }
+  } catch (...) {
+    constexpr const char* kLine = "Mutefield: a protection of the typed text is not applied\n";
+    std::fputs(kLine, stderr);
+    ::OutputDebugStringA(kLine);
+  }
+}
+
+std::string failed_call(std::string_view call, unsigned long error) {
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(error), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string said = length != 0 ? std::string(text, length) : "no text for it";
+  if (text != nullptr) ::LocalFree(text);
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == '.')) said.pop_back();
+  return std::string(call) + " failed with error " + std::to_string(error) + " (" + said + ")";
 }
 
 }  // namespace forms

@@ -60,7 +60,12 @@ class HeapWipeTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { forms::guard_process(); }
+  // Every protection applied: the wiping tested below is the guard's.
+  void initTestCase() {
+    const forms::GuardReport report = forms::guard_process();
+    for (const std::string& line : report.refusals()) qWarning("%s", line.c_str());
+    QVERIFY(report.all_applied());
+  }
   void freed_blocks_keep_nothing_data();
   void freed_blocks_keep_nothing();
 };

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # End to end on a private Xvfb display: the real program, real keys and
 # mouse from xdotool, and what the screen shows read back with import.
-# Usage: mutefield_e2e.sh MUTEFIELD ECHO_PROBE NO_LAYOUT_PROBE SEND_CLOSE FONT_PROBE X_GONE_AT_CLOSE
+# Usage: mutefield_e2e.sh MUTEFIELD ECHO_PROBE NO_LAYOUT_PROBE SEND_CLOSE FONT_PROBE X_GONE_AT_CLOSE UNWIPED_PROBE
 set -euo pipefail
 
-mutefield=$1 echo_probe=$2 no_layout_probe=$3 send_close=$4 font_probe=$5 x_gone_at_close=$6
+mutefield=$1 echo_probe=$2 no_layout_probe=$3 send_close=$4 font_probe=$5 x_gone_at_close=$6 unwiped_probe=$7
 # shellcheck source=../../../scripts/lib/x-session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/lib/x-session.sh"
 app_pid=""
@@ -126,6 +126,32 @@ done
 finish
 [[ $code == 0 ]] && pass "a close request ends Mutefield with code 0" || fail "Mutefield ended with code $code"
 if grep -q 's3cret\|more' "$work/stderr"; then fail "stderr holds typed text"; else pass "nothing typed reached stderr"; fi
+if grep -q 'is not applied' "$work/stderr"; then
+  fail "a protection was refused: $(grep 'is not applied' "$work/stderr")"
+else
+  pass "every protection applied: none refused on stderr"
+fi
+
+# --- a protection refused is said, and the program starts all the same ------
+# The probe's libraries call the C library's free, not the wiping one. Under
+# AddressSanitizer its own allocator wipes, and there is nothing to refuse.
+if ldd "$unwiped_probe" | grep libasan >/dev/null; then
+  pass "a refused protection: not checked under AddressSanitizer, whose allocator wipes"
+else
+  start "$unwiped_probe"
+  if wid=$(window_of "$app_pid" Form1); then
+    "$send_close" "$wid"
+    finish
+    said="Mutefield: wiping of freed memory is not applied: the libraries call another free than the program's"
+    if [[ $code == 0 ]] && grep -qF "$said" "$work/stderr"; then
+      pass "the libraries' frees unwiped: the refusal said on stderr, the window shown, code 0"
+    else
+      fail "the libraries' frees unwiped: code $code, stderr: $(cat "$work/stderr")"
+    fi
+  else
+    fail "Mutefield whose libraries' frees are not wiped showed no window: $(cat "$work/stderr")"
+  fi
+fi
 
 # --- the same window with an echoing field: the keys above do arrive -------
 start "$echo_probe"

@@ -150,6 +150,7 @@ std::string access(DWORD pid) {
       {"create_thread", PROCESS_CREATE_THREAD},
       {"dup_handle", PROCESS_DUP_HANDLE},
       {"all_access", PROCESS_ALL_ACCESS},
+      {"query_information", PROCESS_QUERY_INFORMATION},
       {"query_limited", PROCESS_QUERY_LIMITED_INFORMATION},
       {"synchronize", SYNCHRONIZE},
       {"terminate", PROCESS_TERMINATE},

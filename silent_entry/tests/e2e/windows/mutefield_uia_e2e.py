@@ -19,8 +19,9 @@ import re
 import subprocess
 import unittest
 
-from mutefield_windows_e2e import (IN_THE_FIELD, RIGHTS_OF_OTHERS, SC_CLOSE, SECRET, WM_SYSCOMMAND, Driver, Program,
-                                   key, memory_counts, type_text, wait_until, wine_version)
+from mutefield_windows_e2e import (ACCESS_LIST, IN_THE_FIELD, OTHERS_MAY, RIGHTS_OF_OTHERS, SC_CLOSE, SECRET,
+                                   WM_SYSCOMMAND, Driver, Program, access_list_entries, key, memory_counts,
+                                   type_text, wait_until, wine_version)
 
 # What is typed, and what another program puts on the clipboard to be
 # pasted after it; no four characters of one are in the other. Every field
@@ -77,7 +78,7 @@ WIN32_EDIT_GIVES_AWAY = {
 # stays. The rest of the guard is the program's own doing inside its process
 # (the wiped frees, the crash handling, the locked text) and is not touched.
 RIGHTS_LOOSENED = dict(RIGHTS_OF_OTHERS, dup_handle=0)
-LOOSENED_LIST = re.compile(r"D:(P)?\(A;;0x1fffff;;;SY\)\(A;;0x121001;;;OW\)\(A;;0x121041;;;S-1-5-21-[0-9-]+\)")
+LOOSENED_LIST = ACCESS_LIST[:2] + [("the user", OTHERS_MAY | {"PROCESS_DUP_HANDLE"})]
 
 
 def at_most(counts, bound):
@@ -395,7 +396,7 @@ class Uia(unittest.TestCase):
         self.assertIsNotNone(ours["guarded read"], "the shipped program could be read with its access list intact: "
                              "this Wine no longer needs the loosening, so read it without")
         self.assertEqual(ours["access"]["rights"], RIGHTS_LOOSENED)
-        self.assertRegex(ours["access"]["dacl"], LOOSENED_LIST)
+        self.assertEqual(access_list_entries(ours["access"]["dacl"]), LOOSENED_LIST)
 
     def test_mutefield_memory_holds_the_text_only_where_it_did_before(self):
         """No read leaves a copy: after each, no count of the program's

@@ -504,11 +504,44 @@ class Libraries(MutefieldTest):
 RIGHTS_OF_OTHERS = {
     "vm_read": ERROR_ACCESS_DENIED, "vm_write": ERROR_ACCESS_DENIED, "vm_operation": ERROR_ACCESS_DENIED,
     "create_thread": ERROR_ACCESS_DENIED, "dup_handle": ERROR_ACCESS_DENIED, "all_access": ERROR_ACCESS_DENIED,
-    "query_limited": 0, "synchronize": 0, "terminate": 0, "read_control": 0, "write_dac": 0,
+    "query_information": 0, "query_limited": 0, "synchronize": 0, "terminate": 0, "read_control": 0,
+    "write_dac": 0,
 }
-# The list read back: the system may do everything, Owner Rights and the
-# user only wait, ask, read the list and end the process.
-ACCESS_LIST = re.compile(r"D:(P)?\(A;;0x1fffff;;;SY\)\(A;;0x121001;;;OW\)\(A;;0x121001;;;S-1-5-21-[0-9-]+\)")
+# Each entry of the list read back, by the rights it holds: the system may do
+# everything; Owner Rights and the user only wait, ask (screen readers open
+# the program with PROCESS_QUERY_INFORMATION), read the list and end it.
+PROCESS_RIGHTS = {
+    "PROCESS_TERMINATE": 0x0001, "PROCESS_CREATE_THREAD": 0x0002, "PROCESS_VM_OPERATION": 0x0008,
+    "PROCESS_VM_READ": 0x0010, "PROCESS_VM_WRITE": 0x0020, "PROCESS_DUP_HANDLE": 0x0040,
+    "PROCESS_CREATE_PROCESS": 0x0080, "PROCESS_SET_QUOTA": 0x0100, "PROCESS_SET_INFORMATION": 0x0200,
+    "PROCESS_QUERY_INFORMATION": 0x0400, "PROCESS_SUSPEND_RESUME": 0x0800,
+    "PROCESS_QUERY_LIMITED_INFORMATION": 0x1000, "PROCESS_SET_LIMITED_INFORMATION": 0x2000,
+    "DELETE": 0x10000, "READ_CONTROL": 0x20000, "WRITE_DAC": 0x40000, "WRITE_OWNER": 0x80000,
+    "SYNCHRONIZE": 0x100000,
+}
+OTHERS_MAY = {"SYNCHRONIZE", "READ_CONTROL", "PROCESS_QUERY_INFORMATION", "PROCESS_QUERY_LIMITED_INFORMATION",
+              "PROCESS_TERMINATE"}
+PROCESS_ALL_ACCESS = 0x1FFFFF
+ACCESS_LIST = [("SY", {"PROCESS_ALL_ACCESS"}), ("OW", OTHERS_MAY), ("the user", OTHERS_MAY)]
+
+
+def access_list_entries(dacl):
+    """(who, names of the rights) of each allowing entry of an SDDL access
+    list; a mask with a bit that has no name here keeps it as hex."""
+    match = re.fullmatch(r"D:P?((?:\(A;;0x[0-9a-f]+;;;[A-Z0-9-]+\))+)", dacl)
+    assert match, f"not a protected list of allowing entries: {dacl}"
+    entries = []
+    for mask, who in re.findall(r"\(A;;0x([0-9a-f]+);;;([A-Z0-9-]+)\)", match.group(1)):
+        mask = int(mask, 16)
+        if mask == PROCESS_ALL_ACCESS:
+            entries.append((who, {"PROCESS_ALL_ACCESS"}))
+            continue
+        names = {name for name, bit in PROCESS_RIGHTS.items() if mask & bit}
+        rest = mask & ~sum(PROCESS_RIGHTS[name] for name in names)
+        if rest:
+            names.add(hex(rest))
+        entries.append(("the user" if re.fullmatch(r"S-1-5-21-[0-9-]+", who) else who, names))
+    return entries
 
 
 class ProcessAccess(MutefieldTest):
@@ -516,7 +549,7 @@ class ProcessAccess(MutefieldTest):
         program = self.start()
         access = self.driver.call(f"access {program.window()['pid']}")
         self.assertEqual(access["rights"], RIGHTS_OF_OTHERS)
-        self.assertRegex(access["dacl"], ACCESS_LIST)
+        self.assertEqual(access_list_entries(access["dacl"]), ACCESS_LIST)
         self.close(program)
 
     def test_a_bare_qt_program_is_open_to_them(self):
