@@ -82,9 +82,10 @@ void HeapWipeTest::freed_blocks_keep_nothing_data() {
       return nullptr;
     });
   };
+  // No large block: one big enough for a mapping of its own goes back to the
+  // system whole when freed, so nothing of it is left to find, wiped or not.
   QTest::newRow("small block (kept in the allocator's cache)") << freed(40) << 0;
   QTest::newRow("medium block") << freed(3000) << 0;
-  QTest::newRow("large block (a mapping of its own)") << freed(1 << 20) << 0;
   QTest::newRow("delete[]") << Scenario([](const Pattern& p) -> void* {
     auto* block = new char[100];
     p.write(block + kPastLinks);
