@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # scripts/package refuses to package what it cannot vouch for, says why, and
 # leaves the packages folder as it was: a working tree with uncommitted
-# changes, a machine without the tools, and one without the installer's. Runs on a throw-away clone of the
-# last commit.
+# changes, a machine without the tools, and one without the installer's; and
+# its own folders beside dist/ do not count as changes. Runs on a throw-away
+# clone of the last commit.
 #   package_refusals.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
@@ -59,5 +60,18 @@ for tool in bash env dirname basename realpath mktemp mkdir rm mv cat grep sed s
   ln -s "$(command -v "$tool")" "$work/no-wixl/$tool"
 done
 expect_refusal "wixl missing" "missing: wixl\. Run scripts/setup" env PATH="$work/no-wixl" "$clone/scripts/package"
+
+# The folders scripts/package keeps beside dist/ while it replaces it, with
+# files in them, leave the commit clean: the release is stamped with the
+# commit alone.
+mkdir "$clone/.dist.partial.test" "$clone/.dist.old.test"
+touch "$clone/.dist.partial.test/VoltampMutefield.msi" "$clone/.dist.old.test/SHA256SUMS"
+stamp=$(/usr/bin/python3 "$clone/packaging/source_tree.py" stamp "$clone" --field commit)
+if [ "$stamp" = "$(git -C "$clone" rev-parse HEAD)" ]; then
+  echo "ok: the package folders beside dist/ leave the stamp the commit's"
+else
+  fail "the package folders beside dist/ make the commit look changed: $stamp"
+fi
+rm -rf "$clone/.dist.partial.test" "$clone/.dist.old.test"
 
 [ "$failures" -eq 0 ] || { echo "$failures refusal(s) failed" >&2; exit 1; }

@@ -3,7 +3,8 @@
 // number format and the whole click.
 //
 // VOLTAMP_MODEL_SEED repeats a run (each test prints its seed);
-// VOLTAMP_MODEL_COUNT sets the inputs per test (default 100000).
+// VOLTAMP_MODEL_COUNT sets the inputs per test (default 100000, or
+// VOLTAMP_MODEL_DEFAULT_COUNT, which the long run sets).
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -44,7 +45,8 @@ std::uint64_t base_seed() {
 }
 
 std::uint64_t input_count() {
-  static const std::uint64_t count = environment_number("VOLTAMP_MODEL_COUNT", 100000);
+  static const std::uint64_t count =
+      environment_number("VOLTAMP_MODEL_COUNT", environment_number("VOLTAMP_MODEL_DEFAULT_COUNT", 100000));
   return count;
 }
 
