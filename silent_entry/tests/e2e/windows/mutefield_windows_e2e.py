@@ -55,6 +55,16 @@ def form_frame_and_inside(metrics):
 FIELD_FRAME = 3
 
 
+def address_digits(exe):
+    """How many hex digits the program's reports give an address: a pointer's
+    width, read from its PE header (32-bit x86: 8, x86-64: 16)."""
+    with open(exe, "rb") as f:
+        header = f.read(4096)
+    pe = int.from_bytes(header[0x3C:0x40], "little")
+    machine = int.from_bytes(header[pe + 4:pe + 6], "little")
+    return {0x14C: 8, 0x8664: 16}[machine]
+
+
 def environment_error():
     names = ("WINEPREFIX", "DISPLAY", "MUTEFIELD_EXE", "MUTEFIELD_ECHO_PROBE", "MUTEFIELD_NO_LAYOUT_PROBE", "MUTEFIELD_BARE",
              "MUTEFIELD_DRIVER", "MUTEFIELD_WINE", "MUTEFIELD_MEMORY_SEARCH")
@@ -403,7 +413,8 @@ class StartupFault(MutefieldTest):
         box = program.window("Application Error")
         children = self.driver.call(f"children {box['hwnd']}")["children"]
         name = os.path.basename(os.environ["MUTEFIELD_NO_LAYOUT_PROBE"])
-        report = re.compile(f"Exception EResNotFound in module {re.escape(name)} at [0-9A-F]{{16}}\\.\r\n"
+        digits = address_digits(os.environ["MUTEFIELD_NO_LAYOUT_PROBE"])
+        report = re.compile(f"Exception EResNotFound in module {re.escape(name)} at [0-9A-F]{{{digits}}}\\.\r\n"
                             "Resource TForm1 not found\\.\r\n")
         self.assertTrue(any(report.fullmatch(c["text"]) for c in children), children)
         # The error icon: a static showing an icon (SS_ICON).
@@ -482,7 +493,9 @@ class Libraries(MutefieldTest):
         children = self.driver.call(f"children {box['hwnd']}")["children"]
         name = os.path.basename(os.environ["MUTEFIELD_EXE"])
         # The address is that of the call in Qt's Direct3D 11 code, never 0.
-        report = re.compile(f"Exception EDelayLoadError in module {re.escape(name)} at (?!0{{16}})[0-9A-F]{{16}}\\.\r\n"
+        digits = address_digits(os.environ["MUTEFIELD_EXE"])
+        report = re.compile(f"Exception EDelayLoadError in module {re.escape(name)} "
+                            f"at (?!0{{{digits}}})[0-9A-F]{{{digits}}}\\.\r\n"
                             "Cannot load dxgi\\.dll for CreateDXGIFactory2: [^\r\n]+ \\(error 126\\)\\.\r\n")
         texts = [c["text"] for c in children if report.fullmatch(c["text"])]
         self.assertEqual(len(texts), 1, children)
