@@ -141,10 +141,13 @@ class Prefix:
         return ""
 
     def uninstall_entries(self):
-        """{key name: {value: data}} of the Apps & features entries of ours."""
-        result = self.wine("reg", "query", UNINSTALL, "/s")
+        """{key name: {value: data}} of the Apps & features entries of ours,
+        in both views of the registry: a 32-bit product's entry is in the
+        32-bit one, as Apps & features reads it."""
         entries, current = {}, None
-        for line in result.stdout.decode("utf-8", "replace").splitlines():
+        output = "".join(self.wine("reg", "query", UNINSTALL, "/s", view).stdout.decode("utf-8", "replace")
+                         for view in ("/reg:64", "/reg:32"))
+        for line in output.splitlines():
             if line.startswith("HKEY_"):
                 current = line.rsplit("\\", 1)[-1]
                 entries[current] = {}
