@@ -16,13 +16,18 @@ function(delay_load target)
   cmake_parse_arguments(arg "" "" "LIBRARIES" ${ARGN})
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.delay-load)
   set(script ${PROJECT_SOURCE_DIR}/scripts/lib/delay_import_lib.py)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(machine i386)
+  else()
+    set(machine i386:x86-64)
+  endif()
   set(made "")
   foreach(name IN LISTS arg_LIBRARIES)
     find_library(import_library NAMES lib${name}.a NO_CACHE REQUIRED)
     add_custom_command(OUTPUT ${dir}/lib${name}.a
       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
       COMMAND ${DELAY_LOAD_PYTHON3} ${script} --dlltool ${CMAKE_DLLTOOL} --nm ${CMAKE_NM} --ar ${CMAKE_AR}
-              ${import_library} ${dir}/lib${name}.a
+              --machine ${machine} ${import_library} ${dir}/lib${name}.a
       DEPENDS ${import_library} ${script}
       COMMENT "Making a delay-import library of ${name} for ${target}"
       VERBATIM)

@@ -6,11 +6,18 @@
 if(NOT (WIN32 AND CMAKE_CROSSCOMPILING))
   return()
 endif()
+# The script's Qt for this build's Windows: 64-bit unless the compiler's
+# pointers are 32 bits wide.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(QT_WINDOWS_SCRIPT ${PROJECT_SOURCE_DIR}/scripts/qt-windows --arch x86)
+else()
+  set(QT_WINDOWS_SCRIPT ${PROJECT_SOURCE_DIR}/scripts/qt-windows)
+endif()
 set(QT_WINDOWS_PREFIX "" CACHE PATH "A static Qt for Windows to build Mutefield with (default: scripts/qt-windows')")
 if(QT_WINDOWS_PREFIX)
   get_filename_component(qt_windows_prefix "${QT_WINDOWS_PREFIX}" ABSOLUTE)
 else()
-  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/qt-windows --check
+  execute_process(COMMAND ${QT_WINDOWS_SCRIPT} --check
                   OUTPUT_VARIABLE qt_windows_prefix ERROR_VARIABLE qt_windows_error
                   RESULT_VARIABLE qt_windows_result OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT qt_windows_result EQUAL 0)

@@ -2,8 +2,8 @@
 # scripts/package (or the test command's package step) made in SHIPPED_DIR,
 # unpacked by a test fixture into a fresh folder as a user would install them.
 #
-# Sets SHIPPED_VOLTAMP (on Windows, x86-64 and x86) and SHIPPED_MUTEFIELD (on
-# Windows x86-64 and natively) to the program's path there, and defines the fixture shipped.voltamp or
+# Sets SHIPPED_VOLTAMP (on Windows) and SHIPPED_MUTEFIELD (on Windows, when
+# the build has Mutefield, and natively) to the program's path there, and defines the fixture shipped.voltamp or
 # shipped.mutefield that tests running it require. Both stay empty without
 # SHIPPED_DIR: tests then run this build's own program.
 set(SHIPPED_DIR "" CACHE PATH "Folder of the shipped packages the end-to-end tests run")
@@ -23,16 +23,19 @@ function(unpack_shipped name package)
   set_tests_properties(shipped.${name}.unpack PROPERTIES FIXTURES_SETUP shipped.${name} LABELS shipped)
 endfunction()
 
-if(WIN32 AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-  unpack_shipped(voltamp Voltamp-${PROJECT_VERSION}-windows-x86_64.zip)
+if(WIN32)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    set(windows_arch x86_64)
+  else()
+    set(windows_arch x86)
+  endif()
+  unpack_shipped(voltamp Voltamp-${PROJECT_VERSION}-windows-${windows_arch}.zip)
   set(SHIPPED_VOLTAMP ${PROJECT_BINARY_DIR}/shipped/voltamp/Voltamp.exe)
-  unpack_shipped(mutefield Mutefield-${PROJECT_VERSION}-windows-x86_64.zip)
-  set(SHIPPED_MUTEFIELD ${PROJECT_BINARY_DIR}/shipped/mutefield/Mutefield.exe)
-elseif(WIN32)
-  # 32-bit Windows has Voltamp only (Qt 6 has no 32-bit Windows).
-  unpack_shipped(voltamp Voltamp-${PROJECT_VERSION}-windows-x86.zip)
-  set(SHIPPED_VOLTAMP ${PROJECT_BINARY_DIR}/shipped/voltamp/Voltamp.exe)
-elseif(NOT WIN32)
+  if(BUILD_SILENT_ENTRY)
+    unpack_shipped(mutefield Mutefield-${PROJECT_VERSION}-windows-${windows_arch}.zip)
+    set(SHIPPED_MUTEFIELD ${PROJECT_BINARY_DIR}/shipped/mutefield/Mutefield.exe)
+  endif()
+else()
   execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE deb_arch
                   OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   unpack_shipped(mutefield mutefield_${PROJECT_VERSION}_${deb_arch}.deb)

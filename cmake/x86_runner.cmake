@@ -14,6 +14,8 @@ if(NOT x86_runner_result EQUAL 0)
   message(FATAL_ERROR "The 32-bit Linux build needs the wine8-x86 runner. ${x86_runner_error}")
 endif()
 list(APPEND CMAKE_FIND_ROOT_PATH ${x86_runner}/root)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${x86_runner}/qemu/qemu-i386)
+# The same emulated processor as the 32-bit Windows tests' (scripts/lib/on-runner
+# says why this one).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${x86_runner}/qemu/qemu-i386 -cpu Westmere)
 # The programs are static: GMP from its archives, not its shared objects.
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)

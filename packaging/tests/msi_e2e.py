@@ -7,7 +7,10 @@ the prefix's files and registry; an uninstall must leave them as they were.
 Environment: MSI (the shipped installer) and VERSION (its version),
 VOLTAMP_ZIP and MUTEFIELD_ZIP (the
 shipped zips, whose files make a second installer of a higher version),
-MAKE_MSI (packaging/windows/make_msi.py), WINE, DISPLAY."""
+MAKE_MSI (packaging/windows/make_msi.py), WINE, DISPLAY; PROGRAM_WINE, the
+Wine that starts the installed programs (default WINE); OTHER_MSI, the
+installer of the other architecture, for the test that each replaces the
+other."""
 import os
 import pwd
 import re
@@ -18,7 +21,10 @@ import time
 import unittest
 import zipfile
 
-FOLDER = "Program Files/Voltamp and Mutefield"
+# Where each architecture's installer puts the programs in the tests' 64-bit
+# prefix, by the platform of its Summary Information, and make_msi.py's name
+# for it.
+PROGRAM_FILES = {"x64": ("Program Files", "x64"), "Intel": ("Program Files (x86)", "x86")}
 INSTALLED = ["Voltamp.exe", "Mutefield.exe", "LICENSE.txt", "THIRD-PARTY-NOTICES-Voltamp.txt",
              "THIRD-PARTY-NOTICES-Mutefield.txt"]
 # A per-machine install puts its shortcuts into the Start menu of all users;
@@ -135,10 +141,13 @@ class Prefix:
         return ""
 
     def uninstall_entries(self):
-        """{key name: {value: data}} of the Apps & features entries of ours."""
-        result = self.wine("reg", "query", UNINSTALL, "/s")
+        """{key name: {value: data}} of the Apps & features entries of ours,
+        in both views of the registry: a 32-bit product's entry is in the
+        32-bit one, as Apps & features reads it."""
         entries, current = {}, None
-        for line in result.stdout.decode("utf-8", "replace").splitlines():
+        output = "".join(self.wine("reg", "query", UNINSTALL, "/s", view).stdout.decode("utf-8", "replace")
+                         for view in ("/reg:64", "/reg:32"))
+        for line in output.splitlines():
             if line.startswith("HKEY_"):
                 current = line.rsplit("\\", 1)[-1]
                 entries[current] = {}
@@ -147,6 +156,17 @@ class Prefix:
                 if len(parts) >= 2:
                     entries[current][parts[0]] = parts[2] if len(parts) == 3 else ""
         return {k: v for k, v in entries.items() if v.get("DisplayName") == "Voltamp and Mutefield"}
+
+
+def platform(msi):
+    """The platform of the installer's Summary Information: x64 or Intel."""
+    output = subprocess.run(["msiinfo", "suminfo", msi], check=True, capture_output=True, text=True).stdout
+    return re.search(r"^Template: ([^;]*);", output, re.MULTILINE).group(1)
+
+
+def folder_of(msi):
+    """The installed folder, relative to drive C:."""
+    return PROGRAM_FILES[platform(msi)][0] + "/Voltamp and Mutefield"
 
 
 def unpack(zip_path, folder):
@@ -163,6 +183,7 @@ class InstallerTest(unittest.TestCase):
         self.prefix = Prefix(self.folder)
         self.msi = os.path.join(self.folder, os.path.basename(os.environ["MSI"]))
         shutil.copyfile(os.environ["MSI"], self.msi)
+        self.folder_installed = folder_of(self.msi)
 
     def tearDown(self):
         self.prefix.close()
@@ -173,13 +194,15 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(code, 0, f"msiexec /i {os.path.basename(msi)} {' '.join(options)}")
         return seconds
 
-    def installed_files(self):
-        return {name for name in INSTALLED if os.path.isfile(self.prefix.drive_c(FOLDER, name))}
+    def installed_files(self, folder=None):
+        folder = folder or self.folder_installed
+        return {name for name in INSTALLED if os.path.isfile(self.prefix.drive_c(folder, name))}
 
     def run_installed(self, name):
         """Starts an installed program from its place: its window comes up,
         and closing it gives exit code 0."""
-        process = subprocess.Popen([os.environ["WINE"], f"C:\\Program Files\\Voltamp and Mutefield\\{name}"],
+        place = "C:\\" + self.folder_installed.replace("/", "\\") + "\\" + name
+        process = subprocess.Popen([os.environ.get("PROGRAM_WINE") or os.environ["WINE"], place],
                                    env=self.prefix.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             deadline = time.monotonic() + 60
@@ -207,7 +230,7 @@ class InstallerTest(unittest.TestCase):
                                 for menu in MENUS), f"Start menu shortcut {name}")
         with zipfile.ZipFile(os.environ["MUTEFIELD_ZIP"]) as archive:
             shipped_mutefield = archive.read("Mutefield.exe")
-        with open(self.prefix.drive_c(FOLDER, "Mutefield.exe"), "rb") as f:
+        with open(self.prefix.drive_c(self.folder_installed, "Mutefield.exe"), "rb") as f:
             self.assertEqual(f.read(), shipped_mutefield, "the installed Mutefield.exe is the shipped one")
 
         # Apps & features: one entry, no Modify button; its icon is the
@@ -228,10 +251,10 @@ class InstallerTest(unittest.TestCase):
         # A repair, as msiexec /fa asks for it. Wine's msiexec answers /fa
         # with 1605 (the product is not installed) and does nothing, but
         # carries out the same request made with the properties /fa stands for.
-        os.remove(self.prefix.drive_c(FOLDER, "Mutefield.exe"))
+        os.remove(self.prefix.drive_c(self.folder_installed, "Mutefield.exe"))
         code, _ = self.prefix.msiexec("/i", windows_path(self.msi), "REINSTALL=ALL", "REINSTALLMODE=a", "/qn")
         self.assertEqual(code, 0, "repair")
-        with open(self.prefix.drive_c(FOLDER, "Mutefield.exe"), "rb") as f:
+        with open(self.prefix.drive_c(self.folder_installed, "Mutefield.exe"), "rb") as f:
             self.assertEqual(f.read(), shipped_mutefield, "the repair brought Mutefield.exe back")
 
         code, uninstall_seconds = self.prefix.msiexec("/x", windows_path(self.msi), "/qn")
@@ -253,8 +276,9 @@ class InstallerTest(unittest.TestCase):
         unpack(os.environ["VOLTAMP_ZIP"], os.path.join(files, "voltamp"))
         unpack(os.environ["MUTEFIELD_ZIP"], os.path.join(files, "mutefield"))
         source = os.path.join(os.path.dirname(os.environ["MAKE_MSI"]), "..", "..")
-        higher = os.path.join(self.folder, "VoltampMutefield-99.0.0-windows-x86_64.msi")
-        subprocess.run(["python3", os.environ["MAKE_MSI"], "--version", "99.0.0", "--commit", "test",
+        higher = os.path.join(self.folder, "VoltampMutefield-99.0.0.msi")
+        subprocess.run(["python3", os.environ["MAKE_MSI"], "--arch", PROGRAM_FILES[platform(self.msi)][1],
+                        "--version", "99.0.0", "--commit", "test",
                         "--mtime", "1700000000", "--output", higher,
                         os.path.join(files, "voltamp", "Voltamp.exe"), os.path.join(files, "mutefield", "Mutefield.exe"),
                         os.path.join(files, "voltamp", "LICENSE.txt"),
@@ -286,6 +310,23 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual([e["DisplayVersion"] for e in entries.values()], ["99.0.0"], entries)
         self.assertEqual(self.prefix.msiexec("/x", windows_path(higher), "/qn")[0], 0)
 
+    def test_the_other_architecture_of_the_same_version_replaces_it(self):
+        """On 64-bit Windows the x86 and x64 installers are one product: each
+        replaces the other, of the same version too, so that one set of
+        shortcuts and one entry in Apps & features stay."""
+        other = os.path.join(self.folder, os.path.basename(os.environ["OTHER_MSI"]))
+        shutil.copyfile(os.environ["OTHER_MSI"], other)
+        self.assertNotEqual(folder_of(other), self.folder_installed)
+        for first, then in ((other, self.msi), (self.msi, other)):
+            self.install(first, "/qn")
+            self.install(then, "/qn")
+            entries = self.prefix.uninstall_entries()
+            self.assertEqual([e["DisplayVersion"] for e in entries.values()], [os.environ["VERSION"]], entries)
+            self.assertEqual(self.installed_files(folder_of(then)), set(INSTALLED))
+            self.assertFalse(os.path.exists(self.prefix.drive_c(folder_of(first))), folder_of(first))
+            self.assertEqual(self.prefix.msiexec("/x", windows_path(then), "/qn")[0], 0)
+            self.assertEqual(self.prefix.uninstall_entries(), {})
+
     def test_damaged_installer_installs_nothing(self):
         before_files = self.prefix.files()
         damaged = os.path.join(self.folder, "damaged.msi")
@@ -297,7 +338,7 @@ class InstallerTest(unittest.TestCase):
         self.assertNotEqual(code, 0)
         self.assertEqual(self.installed_files(), set())
         self.assertEqual(self.prefix.uninstall_entries(), {})
-        self.assertFalse(os.path.exists(self.prefix.drive_c(FOLDER)))
+        self.assertFalse(os.path.exists(self.prefix.drive_c(self.folder_installed)))
         self.assertEqual(self.prefix.files() - before_files, set())
 
 

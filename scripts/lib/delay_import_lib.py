@@ -4,7 +4,7 @@ the same functions of the same DLLs, but the DLL is loaded at the first call
 of any of them instead of when the program starts. Linked in place of the
 import library of that name, it leaves every link interface as it is.
 
-    delay_import_lib.py --dlltool DLLTOOL --nm NM --ar AR IMPORT_LIB OUT_LIB
+    delay_import_lib.py --dlltool DLLTOOL --nm NM --ar AR [--machine i386] IMPORT_LIB OUT_LIB
 
 MinGW's import libraries are made by dlltool from lists of exports, one
 object per function named lib<dll>s<number>.o; the list is read back from
@@ -13,7 +13,13 @@ each DLL from it. Objects of the import library that are not imports (a few
 helper functions some of them carry) are kept as they are. A data export
 cannot be delay-loaded; it is left out, so a program that uses one fails to
 link instead of reading a stub. Member and symbol names depend only on the
-DLL names, so the program's debug file stays the same from build to build."""
+DLL names, so the program's debug file stays the same from build to build.
+
+For 32-bit x86 (--machine i386) the symbols carry C's leading underscore and
+stdcall's @<bytes> (_HeapFree@12); the list gives dlltool the names without
+the underscore, which it adds back, and --kill-at imports each function by
+its name without the @<bytes>, as the DLLs export it and as MinGW's own
+import libraries are made."""
 import argparse
 import os
 import re
@@ -55,11 +61,19 @@ def read_exports(nm, library):
     return {stem: sorted(set(names)) for stem, names in functions.items()}, others
 
 
+def def_name(symbol, machine):
+    """The name a .def file gives dlltool for the symbol of an import."""
+    if machine == "i386" and symbol.startswith("_"):
+        return symbol[1:]
+    return symbol
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--dlltool", required=True)
     parser.add_argument("--nm", required=True)
     parser.add_argument("--ar", required=True)
+    parser.add_argument("--machine", default="i386:x86-64", choices=["i386:x86-64", "i386"])
     parser.add_argument("import_lib")
     parser.add_argument("out_lib")
     args = parser.parse_args()
@@ -84,14 +98,17 @@ def main():
                 os.mkdir(folder)
                 with open(os.path.join(folder, "exports.def"), "w") as f:
                     f.write(f'LIBRARY "{dll_names[stem]}"\nEXPORTS\n')
-                    f.writelines(f"{name}\n" for name in names)
+                    f.writelines(f"{def_name(name, args.machine)}\n" for name in names)
                 # Temporary and member names from the stem alone, not the
                 # process id dlltool would use.
                 prefix = re.sub(r"[^A-Za-z0-9]", "_", stem)
                 # The table's symbols are named after the output file: one per DLL.
                 delay_lib = prefix + ".a"
-                run([args.dlltool, "--machine", "i386:x86-64", "--input-def", "exports.def",
-                     "--output-delaylib", delay_lib, "--temp-prefix", prefix], cwd=folder)
+                command = [args.dlltool, "--machine", args.machine, "--input-def", "exports.def",
+                           "--output-delaylib", delay_lib, "--temp-prefix", prefix]
+                if args.machine == "i386":
+                    command.append("--kill-at")
+                run(command, cwd=folder)
                 run([args.ar, "x", delay_lib], cwd=folder)
                 objects += [os.path.join(folder, m) for m in run([args.ar, "t", delay_lib], cwd=folder).split()]
             if others:

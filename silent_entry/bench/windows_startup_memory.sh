@@ -7,28 +7,40 @@
 # straight against Win32 (win32_password_window.cpp, the floor): the size of
 # each program, the start-up to the window being mapped, the peak memory and
 # the processor time while idle. Figures only; nothing here passes or fails.
-#   silent_entry/bench/windows_startup_memory.sh [--pairs N]
+#   silent_entry/bench/windows_startup_memory.sh [--arch x86] [--pairs N]
 # N pairs of start-ups (default 10) of Mutefield against each of the other
 # two, in ABBA order; each start-up ratio is the median of the pairs' own
 # ratios. Mutefield.exe comes from the zip in build/dist (made again by
 # scripts/package from the working tree); the other two from the
-# release-windows build, the timer from the linux build.
+# release-windows build, the timer from the linux build. --arch x86 measures
+# the 32-bit programs (the x86 zip, the release-windows-x86 build), started
+# by the 32-bit loader; run it on the runner that has one:
+#   scripts/lib/on-runner wine8-x86 silent_entry/bench/windows_startup_memory.sh --arch x86
 set -euo pipefail
 
 pairs=10
-if [[ ${1:-} == --pairs ]]; then pairs=$2; shift 2; fi
+arch=x86_64
+release=release-windows
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --pairs) pairs=$2; shift 2 ;;
+    --arch) arch=$2; shift 2 ;;
+    *) echo "usage: windows_startup_memory.sh [--arch x86] [--pairs N]" >&2; exit 2 ;;
+  esac
+done
+[ "$arch" = x86 ] && release=release-windows-x86
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 version=$(sed -n 's/^project(voltamp_and_mutefield VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
-zip=$root/build/dist/Mutefield-${version}-windows-x86_64.zip
+zip=$root/build/dist/Mutefield-${version}-windows-${arch}.zip
 # Made again from the working tree (an incremental build): a zip left from
 # an older tree would be measured against a yardstick of this one.
 "$root/scripts/package" --allow-dirty --out "$root/build/dist" >/dev/null
-cmake --build "$root/build/release-windows" --target mutefield_bare_noecho mutefield_win32_floor >/dev/null
+cmake --build "$root/build/$release" --target mutefield_bare_noecho mutefield_win32_floor >/dev/null
 [[ -f $root/build/linux/build.ninja ]] || cmake --preset linux >/dev/null
 cmake --build --preset linux --target time_to_map >/dev/null
 time_to_map=$root/build/linux/silent_entry/bench/time_to_map
-bare=$root/build/release-windows/silent_entry/mutefield_bare_noecho.exe
-floor=$root/build/release-windows/silent_entry/mutefield_win32_floor.exe
+bare=$root/build/$release/silent_entry/mutefield_bare_noecho.exe
+floor=$root/build/$release/silent_entry/mutefield_win32_floor.exe
 
 # shellcheck source=../../scripts/lib/wine-session.sh
 source "$root/scripts/lib/wine-session.sh"
@@ -44,6 +56,8 @@ trap cleanup EXIT
 mutefield=$unpacked/Mutefield.exe
 wine_session_start || exit 1
 work=$WINE_SESSION_DIR
+# A 32-bit program's own process (its ticks and memory) is the 32-bit loader's.
+[ "$arch" = x86 ] && WINE=$root/scripts/lib/wine32
 
 # startup_us PROGRAM: one start from exec to the window mapped, in µs.
 startup_us() {

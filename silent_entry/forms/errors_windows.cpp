@@ -4,7 +4,9 @@
 // After windows.h, which it needs.
 #include <delayimp.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -97,11 +99,13 @@ std::string delay_load_message(unsigned notification, const DelayLoadInfo& info)
   return message + " (error " + std::to_string(info.dwLastError) + ")";
 }
 
-// The code that called the function being loaded: the frame above the
-// helper's is the entry code of the DLL's table (dlltool's, with unwind
-// data; the function's own stub jumps there), and the one above that is the
-// caller. Null if the helper is not on the stack.
-const void* delay_load_caller() noexcept {
+// The code that called the function being loaded. Null if the helper is not
+// on the stack.
+#if defined(_WIN64)
+// The frame above the helper's is the entry code of the DLL's table
+// (dlltool's, with unwind data; the function's own stub jumps there), and the
+// one above that is the caller.
+const void* delay_load_caller(const DelayLoadInfo&) noexcept {
   void* frames[32];
   const USHORT count = ::RtlCaptureStackBackTrace(0, 32, frames, nullptr);
   const auto helper = reinterpret_cast<DWORD64>(&__delayLoadHelper2);
@@ -112,6 +116,42 @@ const void* delay_load_caller() noexcept {
   }
   return nullptr;
 }
+#else
+// 32-bit code has no unwind data to walk by. dlltool's entry code of the
+// DLL's table saves ECX and EDX, pushes the function's import entry and the
+// DLL's descriptor and calls the helper; the function's stub was reached by
+// a jump from the caller's call. So, upwards from the helper's return
+// address: descriptor, entry, EDX, ECX, the caller's return address. The
+// slot is found by the two arguments, which the info holds too, and by the
+// return address, which must follow a call of the helper.
+bool returns_from_helper(ULONG_PTR address) noexcept {
+  MEMORY_BASIC_INFORMATION region{};
+  const auto call = address - 5;
+  if (::VirtualQuery(reinterpret_cast<const void*>(call), &region, sizeof region) == 0 ||
+      region.State != MEM_COMMIT || (region.Protect & (PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE)) == 0 ||
+      call + 5 > reinterpret_cast<ULONG_PTR>(region.BaseAddress) + region.RegionSize)
+    return false;
+  const auto* code = reinterpret_cast<const unsigned char*>(call);
+  if (code[0] != 0xE8) return false;
+  std::int32_t offset = 0;
+  std::memcpy(&offset, code + 1, sizeof offset);
+  return address + static_cast<ULONG_PTR>(offset) == reinterpret_cast<ULONG_PTR>(&__delayLoadHelper2);
+}
+
+const void* delay_load_caller(const DelayLoadInfo& info) noexcept {
+  ULONG_PTR low = 0, high = 0;
+  ::GetCurrentThreadStackLimits(&low, &high);
+  const auto* here = static_cast<const ULONG_PTR*>(__builtin_frame_address(0));
+  const auto* top = reinterpret_cast<const ULONG_PTR*>(high);
+  const auto descriptor = reinterpret_cast<ULONG_PTR>(info.pidd);
+  const auto entry = reinterpret_cast<ULONG_PTR>(info.ppfn);
+  for (const ULONG_PTR* slot = here + 1; slot + 4 < top; ++slot) {
+    if (slot[0] == descriptor && slot[1] == entry && returns_from_helper(slot[-1]))
+      return reinterpret_cast<const void*>(slot[4]);
+  }
+  return nullptr;
+}
+#endif
 
 // MinGW's delay-load helper (as Microsoft's) calls this when a DLL loaded on
 // first use cannot be loaded or lacks a function. Without it the helper
@@ -122,7 +162,7 @@ FARPROC WINAPI report_delay_load_failure(unsigned notification, PDelayLoadInfo i
   if ((notification != dliFailLoadLib && notification != dliFailGetProc) || info == nullptr) return nullptr;
   try {
     report_last_resort(
-        std::make_exception_ptr(EDelayLoadError(delay_load_message(notification, *info), delay_load_caller())));
+        std::make_exception_ptr(EDelayLoadError(delay_load_message(notification, *info), delay_load_caller(*info))));
   } catch (...) {
     static const char kFallback[] = "A DLL loaded on first use is missing; no memory to report it\r\n";
     std::fwrite(kFallback, 1, sizeof kFallback - 1, stderr);

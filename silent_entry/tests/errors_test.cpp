@@ -20,6 +20,13 @@
 #else
 #define PROGRAM_FILE "mutefield_errors_test"
 #endif
+// An address as the report writes it, from its last 8 hex digits: as many
+// digits as a pointer has, 16 on 64-bit systems.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+#define ADDRESS(low) "00000000" low
+#else
+#define ADDRESS(low) low
+#endif
 
 namespace {
 
@@ -76,24 +83,24 @@ void ErrorsTest::last_resort_text_data() {
   QTest::addColumn<QString>("text");
   QTest::newRow("adds a full stop")
       << "Resource TForm1 not found" << quintptr{0}
-      << "Exception EResNotFound in module " PROGRAM_FILE " at 0000000000000000.\r\n"
+      << "Exception EResNotFound in module " PROGRAM_FILE " at " ADDRESS("00000000") ".\r\n"
          "Resource TForm1 not found.\r\n";
   QTest::newRow("keeps one") << "Done." << quintptr{0}
-                             << "Exception EResNotFound in module " PROGRAM_FILE " at 0000000000000000.\r\n"
+                             << "Exception EResNotFound in module " PROGRAM_FILE " at " ADDRESS("00000000") ".\r\n"
                                 "Done.\r\n";
   QTest::newRow("empty stays empty")
-      << "" << quintptr{0} << "Exception EResNotFound in module " PROGRAM_FILE " at 0000000000000000.\r\n\r\n";
+      << "" << quintptr{0} << "Exception EResNotFound in module " PROGRAM_FILE " at " ADDRESS("00000000") ".\r\n\r\n";
   // Unlike the loop's rule, anything but a full stop gets one.
   QTest::newRow("after a comma") << "a," << quintptr{0}
-                                 << "Exception EResNotFound in module " PROGRAM_FILE " at 0000000000000000.\r\n"
+                                 << "Exception EResNotFound in module " PROGRAM_FILE " at " ADDRESS("00000000") ".\r\n"
                                     "a,.\r\n";
   QTest::newRow("after a space") << "a " << quintptr{0}
-                                 << "Exception EResNotFound in module " PROGRAM_FILE " at 0000000000000000.\r\n"
+                                 << "Exception EResNotFound in module " PROGRAM_FILE " at " ADDRESS("00000000") ".\r\n"
                                     "a .\r\n";
-  // Upper-case hex, zero-padded to the pointer's 16 digits.
+  // Upper-case hex, zero-padded to the pointer's width.
   QTest::newRow("address in the module")
       << "x" << quintptr{0x1A2B}
-      << "Exception EResNotFound in module " PROGRAM_FILE " at 0000000000001A2B.\r\nx.\r\n";
+      << "Exception EResNotFound in module " PROGRAM_FILE " at " ADDRESS("00001A2B") ".\r\nx.\r\n";
 }
 
 void ErrorsTest::last_resort_text() {

@@ -91,7 +91,7 @@ std::string find(const std::string& name, bool by_class) {
     std::vector<HWND> found;
   } search{name, by_class, {}};
   EnumWindows(
-      [](HWND window, LPARAM context) -> BOOL {
+      [](HWND window, LPARAM context) CALLBACK -> BOOL {
         auto& s = *reinterpret_cast<Search*>(context);
         if (IsWindowVisible(window) && (s.by_class ? class_of(window) : window_text(window)) == s.name)
           s.found.push_back(window);
@@ -107,7 +107,7 @@ std::string children(HWND parent) {
   std::vector<HWND> found;
   EnumChildWindows(
       parent,
-      [](HWND window, LPARAM context) -> BOOL {
+      [](HWND window, LPARAM context) CALLBACK -> BOOL {
         reinterpret_cast<std::vector<HWND>*>(context)->push_back(window);
         return TRUE;
       },

@@ -51,7 +51,7 @@ std::vector<HWND> child_windows(HWND parent) {
   std::vector<HWND> found;
   ::EnumChildWindows(
       parent,
-      [](HWND window, LPARAM context) -> BOOL {
+      [](HWND window, LPARAM context) CALLBACK -> BOOL {
         reinterpret_cast<std::vector<HWND>*>(context)->push_back(window);
         return TRUE;
       },

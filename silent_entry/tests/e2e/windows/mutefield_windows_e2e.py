@@ -55,6 +55,16 @@ def form_frame_and_inside(metrics):
 FIELD_FRAME = 3
 
 
+def address_digits(exe):
+    """How many hex digits the program's reports give an address: a pointer's
+    width, read from its PE header (32-bit x86: 8, x86-64: 16)."""
+    with open(exe, "rb") as f:
+        header = f.read(4096)
+    pe = int.from_bytes(header[0x3C:0x40], "little")
+    machine = int.from_bytes(header[pe + 4:pe + 6], "little")
+    return {0x14C: 8, 0x8664: 16}[machine]
+
+
 def environment_error():
     names = ("WINEPREFIX", "DISPLAY", "MUTEFIELD_EXE", "MUTEFIELD_ECHO_PROBE", "MUTEFIELD_NO_LAYOUT_PROBE", "MUTEFIELD_BARE",
              "MUTEFIELD_DRIVER", "MUTEFIELD_WINE", "MUTEFIELD_MEMORY_SEARCH")
@@ -403,7 +413,8 @@ class StartupFault(MutefieldTest):
         box = program.window("Application Error")
         children = self.driver.call(f"children {box['hwnd']}")["children"]
         name = os.path.basename(os.environ["MUTEFIELD_NO_LAYOUT_PROBE"])
-        report = re.compile(f"Exception EResNotFound in module {re.escape(name)} at [0-9A-F]{{16}}\\.\r\n"
+        digits = address_digits(os.environ["MUTEFIELD_NO_LAYOUT_PROBE"])
+        report = re.compile(f"Exception EResNotFound in module {re.escape(name)} at [0-9A-F]{{{digits}}}\\.\r\n"
                             "Resource TForm1 not found\\.\r\n")
         self.assertTrue(any(report.fullmatch(c["text"]) for c in children), children)
         # The error icon: a static showing an icon (SS_ICON).
@@ -482,7 +493,9 @@ class Libraries(MutefieldTest):
         children = self.driver.call(f"children {box['hwnd']}")["children"]
         name = os.path.basename(os.environ["MUTEFIELD_EXE"])
         # The address is that of the call in Qt's Direct3D 11 code, never 0.
-        report = re.compile(f"Exception EDelayLoadError in module {re.escape(name)} at (?!0{{16}})[0-9A-F]{{16}}\\.\r\n"
+        digits = address_digits(os.environ["MUTEFIELD_EXE"])
+        report = re.compile(f"Exception EDelayLoadError in module {re.escape(name)} "
+                            f"at (?!0{{{digits}}})[0-9A-F]{{{digits}}}\\.\r\n"
                             "Cannot load dxgi\\.dll for CreateDXGIFactory2: [^\r\n]+ \\(error 126\\)\\.\r\n")
         texts = [c["text"] for c in children if report.fullmatch(c["text"])]
         self.assertEqual(len(texts), 1, children)
@@ -579,10 +592,32 @@ IN_THE_FIELD = ((0, 1, 0), 1, 0)
 # process that read it, in memory it allocates and frees itself, beyond the
 # program's wiping, by the Wine the tests run on.
 SYSTEM_CLIPBOARD_COPIES = {8: 1, 10: 2}
+# And the blocks with a copy that it has freed, by Wine: Wine's heap writes
+# its free list's entry, two pointers, over the start of a freed block
+# (under Wine 8, 32-bit: a block marked "FR", two pointers, then "p2Wm9Xv4"
+# of the secret). What is left of the text is a fragment where 6 characters
+# or more are: on 32-bit, 8 bytes go and 8 of the 12 characters stay; on
+# 64-bit, 16 bytes go and 4 stay, too few to count.
+SYSTEM_CLIPBOARD_FREED = {8: 1}
 
 
-def utf16_copies(count):
-    return ((0, count, 0), count, 0)
+def utf16_copies(count, fragments=0):
+    """count whole UTF-16 copies and fragments more pieces."""
+    return ((0, count, 0), count + fragments, 0)
+
+
+def system_clipboard_counts(wine, pointer_bytes):
+    """(whole copies, other fragments) that the system's clipboard code
+    leaves of a pasted text under that Wine, in a program with pointers of
+    that size; None if the table does not know."""
+    copies = SYSTEM_CLIPBOARD_COPIES.get(wine)
+    left = len(SECRET) - 2 * pointer_bytes // 2
+    if copies is None:
+        return None
+    if left < 6:
+        return copies, 0
+    freed = SYSTEM_CLIPBOARD_FREED.get(wine)
+    return None if freed is None else (copies, freed)
 
 
 def wine_version():
@@ -655,20 +690,23 @@ class Memory(MutefieldTest):
         under Wine 10). Those stay, whatever the program does; every copy of
         the program's own, the field's, Qt's and the C++ run-time's, goes
         when the field is cleared."""
-        system = SYSTEM_CLIPBOARD_COPIES.get(wine_major())
-        self.assertIsNotNone(system, f"no count of the clipboard's own copies for Wine {wine_major()}")
+        pointer_bytes = address_digits(os.environ["MUTEFIELD_EXE"]) // 2
+        system = system_clipboard_counts(wine_major(), pointer_bytes)
+        self.assertIsNotNone(system, f"no count of the clipboard's own copies for Wine {wine_major()} "
+                                     f"and {8 * pointer_bytes}-bit programs")
+        copies, freed = system
         program = self.start()
         pid = program.process.pid
         self.driver.call("set_clipboard " + SECRET.encode().hex())
         key("ctrl+v", "End")
-        pasted = utf16_copies(1 + system)
+        pasted = utf16_copies(1 + copies, freed)
         self.assertEqual(self.settled(pid, pasted, "pasted"), pasted)
         key("ctrl+a", "BackSpace")
-        self.assertEqual(self.settled(pid, utf16_copies(system), "cleared"), utf16_copies(system))
+        left = utf16_copies(copies, freed)
+        self.assertEqual(self.settled(pid, left, "cleared"), left)
         self.driver.call("empty_clipboard")
         key("ctrl+v")
-        self.assertEqual(self.settled(pid, utf16_copies(system), "cleared, the clipboard emptied and read again"),
-                         utf16_copies(system))
+        self.assertEqual(self.settled(pid, left, "cleared, the clipboard emptied and read again"), left)
         self.close(program)
 
     def test_bare_qt_program_for_comparison(self):
