@@ -7,7 +7,7 @@
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(SHIPPING_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 else()
-  execute_process(COMMAND git log -1 --format=%ct
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/release-commit --date
                   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                   OUTPUT_VARIABLE SHIPPING_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
                   RESULT_VARIABLE git_result ERROR_QUIET)
