@@ -78,7 +78,10 @@ expect_refusal() {  # expect_refusal NAME PATTERN ARGS...
   fi
 }
 rm -rf "$signatures_root"
-sign=("$root/scripts/sign" --allow-dirty --build-dir "$build_root" --signatures "$signatures")
+# A clean checkout is signed as a maintainer signs it; a working tree with
+# changes (a developer's test run) as it is.
+sign=("$root/scripts/sign" --build-dir "$build_root" --signatures "$signatures")
+[ -z "$(git -C "$root" status --porcelain --untracked-files=normal)" ] || sign+=(--allow-dirty)
 expect_refusal "missing key" "key .*signer-missing.key is missing" \
   "${sign[@]}" --cert "$work/signer-chain.pem" --key "$work/signer-missing.key"
 expect_refusal "not a key" "cannot be read as a private key" \
