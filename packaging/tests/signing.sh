@@ -5,7 +5,8 @@
 # files are checked against what scripts/sign signed, against the CA, and
 # against signatures that do not belong to them. The signatures stay in
 # SIGNATURES/<version>/ for the reproducible step, which attaches them from
-# another copy of the tree.
+# another copy of the tree. Last, the winget and Scoop manifests of the signed
+# release are checked against its files.
 #
 #   signing.sh BUILD_ROOT SHIPPED SIGNATURES
 set -euo pipefail
@@ -197,6 +198,29 @@ elif ! diff -q "$work/before" <(cd "$shipped" && find . -type f -exec sha256sum 
 else
   ok "scripts/package refuses a signature of another program: $last"
 fi
+
+# --- the signed release described for winget and Scoop ---------------------------
+url_base=https://downloads.example.invalid/voltamp-mutefield/$version
+"$root/scripts/package" --allow-dirty --build-dir "$build_root" --out "$work/described" \
+  --signatures "$signatures" --url-base "$url_base" >"$work/package.log" 2>&1 || { cat "$work/package.log" >&2; exit 1; }
+check_manifests() { /usr/bin/python3 "$root/packaging/tests/manifests_check.py" "$1" "$url_base" "$version"; }
+check_manifests "$work/described" && ok "the manifests describe the signed release" || fail "the manifests"
+# The same check must catch a manifest that names another file's hash or code.
+x64_zip_hash=$(sha256sum "$work/described/Voltamp-$version-windows-x86_64.zip" | cut -c1-64)
+x86_zip_hash=$(sha256sum "$work/described/Voltamp-$version-windows-x86.zip" | cut -c1-64)
+while read -r what file from to; do
+  cp -r "$work/described" "$work/tampered"
+  sed -i "s/$from/$to/" "$work/tampered/manifests/$file"
+  if out=$(check_manifests "$work/tampered"); then
+    fail "${what//-/ }: the check did not notice"
+  else
+    ok "${what//-/ }: $(head -1 <<<"$out")"
+  fi
+  rm -rf "$work/tampered"
+done <<CASES
+a-Scoop-hash-of-another-file scoop/voltamp.json $x64_zip_hash $x86_zip_hash
+another-product-code winget/VoltampMutefield.VoltampMutefield/VoltampMutefield.VoltampMutefield.installer.yaml ProductCode:.'{ ProductCode:\ '{0
+CASES
 
 echo "signing: $((SECONDS - start)) s in all"
 [ "$failures" -eq 0 ] || { echo "$failures signing check(s) failed" >&2; exit 1; }
