@@ -15,7 +15,8 @@ build_root=$(realpath -m "$1") shipped=$(realpath -m "$2") signatures_root=$(rea
 version=$(sed -n 's/^project(.* VERSION \([0-9][0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
 signatures=$signatures_root/$version
 work=$(mktemp -d "${TMPDIR:-/tmp}/signing-test.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+tsa_pid=''
+trap '[ -z "$tsa_pid" ] || kill "$tsa_pid"; rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 ok() { echo "ok: $*"; }
@@ -42,7 +43,23 @@ authorityKeyIdentifier = keyid
 basicConstraints = critical,CA:false
 keyUsage = critical,digitalSignature
 extendedKeyUsage = serverAuth
+[timestamping]
+basicConstraints = critical,CA:false
+keyUsage = critical,digitalSignature
+extendedKeyUsage = critical,timeStamping
 EOF
+cat >"$work/tsa.cnf" <<EOF
+[tsa]
+default_tsa = throwaway
+[throwaway]
+serial = $work/tsa.serial
+signer_digest = sha256
+default_policy = 1.2.3.4.1
+digests = sha256, sha384, sha512, sha1
+accuracy = secs:1
+ess_cert_id_alg = sha256
+EOF
+echo 01 >"$work/tsa.serial"
 yesterday=$(date -u -d '-1 day' '+%Y-%m-%d %H:%M:%S')
 keys() {  # keys <name> <CA name> <extensions> <subject>
   faketime "$yesterday" openssl req -new -newkey rsa:3072 -nodes -keyout "$work/$1.key" -out "$work/$1.csr" \
@@ -51,17 +68,24 @@ keys() {  # keys <name> <CA name> <extensions> <subject>
     -CAcreateserial -days 30 -extfile "$work/x509.cnf" -extensions "$3" -out "$work/$1.pem" 2>/dev/null
   cat "$work/$1.pem" "$work/$2.pem" >"$work/$1-chain.pem"
 }
-for ca in ca other-ca; do
+for ca in ca other-ca tsa-ca; do
   faketime "$yesterday" openssl req -x509 -newkey rsa:3072 -nodes -keyout "$work/$ca.key" -out "$work/$ca.pem" \
     -days 30 -subj "/CN=Throwaway $ca" -config "$work/x509.cnf" -extensions ca 2>/dev/null
 done
 keys signer ca signer "Throwaway signer"
 keys server ca server "Throwaway server"
+keys tsa tsa-ca timestamping "Throwaway time-stamp authority"
 printf 'right password' >"$work/password"
 printf 'wrong password' >"$work/wrong-password"
 openssl pkcs12 -export -inkey "$work/signer.key" -in "$work/signer.pem" -certfile "$work/ca.pem" \
   -passout "file:$work/password" -out "$work/signer.p12"
 echo "signing: throwaway keys made in $((SECONDS - start)) s"
+# A time-stamp authority of its own, on a free port.
+/usr/bin/python3 "$root/packaging/tests/tsa_server.py" "$work/tsa.cnf" "$work/tsa.key" "$work/tsa.pem" \
+  "$work/tsa-ca.pem" >"$work/tsa.port" &
+tsa_pid=$!
+for _ in $(seq 50); do [ -s "$work/tsa.port" ] && break; sleep 0.1; done
+tsa=http://127.0.0.1:$(cat "$work/tsa.port")/
 
 # --- what scripts/sign refuses, each with one line and nothing written -----------
 expect_refusal() {  # expect_refusal NAME PATTERN ARGS...
@@ -98,6 +122,8 @@ expect_refusal "chain without its root" "does not end with its root" \
   "${sign[@]}" --cert "$work/signer.pem" --key "$work/signer.key"
 expect_refusal "time-stamp server that does not answer" "osslsigncode sign failed" \
   "${sign[@]}" --cert "$work/signer-chain.pem" --key "$work/signer.key" --timestamp http://127.0.0.1:9/
+expect_refusal "time-stamp of an authority the signatures do not trust" "its time-stamp does not verify" \
+  "${sign[@]}" --cert "$work/signer-chain.pem" --key "$work/signer.key" --timestamp "$tsa"
 git clone --quiet --no-hardlinks "$root" "$work/clone"
 echo scratch >"$work/clone/notes.txt"
 expect_refusal "checkout with changes" "not committed" \
@@ -178,6 +204,20 @@ Voltamp's-signature-on-Mutefield $signatures/Voltamp-$version-windows-x86_64.zip
 the-$version-installer's-signature-on-another-version's $signatures/$msi_name.pem $work/other-version.msi
 a-changed-file - $work/changed.exe
 EOF
+
+# --- time-stamped: valid beyond the certificate, checked against the
+# authority's root that --timestamp-root adds ---------------------------------------
+t=$SECONDS
+"${sign[@]}" --signatures "$work/timestamped/$version" --signed-out "$work/timestamped-signed" \
+  --cert "$work/signer-chain.pem" --key "$work/signer.key" --timestamp "$tsa" --timestamp-root "$work/tsa-ca.pem" \
+  >"$work/sign.log" 2>&1 || { cat "$work/sign.log" >&2; exit 1; }
+echo "signing: scripts/sign with a time-stamp took $((SECONDS - t)) s"
+for file in "$work/timestamped-signed/$msi_name" "$work/timestamped-signed/Voltamp-$version-windows-x86_64.zip/Voltamp.exe"; do
+  osslsigncode verify -CAfile "$work/ca.pem" -TSA-CAfile "$work/tsa-ca.pem" -in "$file" >"$work/verify.log" 2>&1 &&
+    grep -q "Timestamp Server Signature verification: ok" "$work/verify.log" &&
+    ok "$(basename "$file"): signed with a time-stamp that verifies" ||
+    fail "$(basename "$file"): no time-stamp that verifies"
+done
 
 # --- scripts/package with signatures that do not fit: one line naming the
 # file, the release as it was ----------------------------------------------------

@@ -57,7 +57,8 @@ def sha256(path):
 
 
 def osslsigncode(name, *args):
-    """Runs osslsigncode; a failure raises with its most telling line."""
+    """Runs osslsigncode and returns its output; a failure raises with its
+    most telling line."""
     result = subprocess.run(["osslsigncode", *args], capture_output=True, text=True)
     if result.returncode != 0:
         lines = [line.strip() for line in (result.stderr + result.stdout).splitlines() if line.strip()]
@@ -65,10 +66,18 @@ def osslsigncode(name, *args):
                    and line not in ("Failed", "Initialization error or unsupported input file type.")]
         reason = (telling or lines or ["no output"])[0]
         raise SigningError(f"{name}: osslsigncode {args[0]} failed: {reason}")
+    return result.stdout + result.stderr
 
 
 def verify(name, path, trust, time):
-    osslsigncode(name, "verify", "-CAfile", trust, "-TSA-CAfile", trust, "-time", str(time), "-in", path)
+    output = osslsigncode(name, "verify", "-CAfile", trust, "-TSA-CAfile", trust, "-time", str(time), "-in", path)
+    # A time-stamp whose authority is not trusted fails on its own, yet
+    # osslsigncode (2.9) then checks the signature at the given time and
+    # exits with 0: the signature would pass without the time-stamp it
+    # claims to need.
+    if "Timestamp Server Signature verification: failed" in output:
+        raise SigningError(f"{name}: its time-stamp does not verify: the time-stamp authority's root is not in "
+                           "the trusted roots (scripts/sign --timestamp-root)")
 
 
 def programs(release):
