@@ -62,6 +62,13 @@ find_program(SHIPPING_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy REQUIRED)
 # debug link (file name and checksum) by which a debugger finds the file.
 function(ship_program target)
   set(program $<TARGET_FILE:${target}>)
+  # A Windows program is padded to 8 bytes with its checksum set, as signing
+  # leaves it, so that removing a signature gives back the unsigned program.
+  set(finish_pe "")
+  if(WIN32)
+    find_program(SHIPPING_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+    set(finish_pe COMMAND ${SHIPPING_PYTHON3} ${PROJECT_SOURCE_DIR}/packaging/windows/pe_checksum.py ${program})
+  endif()
   # objcopy writes a new PE header and stamps it with the current time unless
   # SOURCE_DATE_EPOCH says otherwise.
   set(objcopy ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${SHIPPING_EPOCH} ${SHIPPING_OBJCOPY})
@@ -72,6 +79,7 @@ function(ship_program target)
     # Made from the debug file's own folder, the link names the file without
     # a path.
     COMMAND ${objcopy} --add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug ${program}
+    ${finish_pe}
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
     VERBATIM)
 endfunction()

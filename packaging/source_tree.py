@@ -7,8 +7,10 @@ the archive of the sources that the release publishes.
     source_tree.py check-release RELEASE_DIR ROOT
 
 A build is named and dated by its stamp. In a git checkout the stamp is
-asked of git: the commit, with a digest of the working tree after a '+' when
-it has uncommitted changes, and the commit's date. In an unpacked source
+asked of git: the last commit that changed anything but the detached
+signatures (packaging/signatures/), with a digest of the working tree after
+a '+' when it has uncommitted changes other than those, and that commit's
+date. In an unpacked source
 archive, which has no git, it is the file `source-stamp` that the archive
 carries; a missing or damaged one stops the build with one line, never a
 build with a wrong date or name.
@@ -129,15 +131,24 @@ def git(root, *arguments):
     return subprocess.run(["git", "-C", root, *arguments], check=True, capture_output=True, text=True).stdout
 
 
+# The detached signatures of a release are committed after it is built: a
+# commit that only adds them must leave the programs as they were signed, so
+# it neither names nor dates them, and they are no change to the sources.
+SIGNATURES = "packaging/signatures"
+OUTSIDE_SIGNATURES = ("--", ".", f":(exclude){SIGNATURES}")
+
+
 def stamp_from_git(root):
     try:
-        commit = git(root, "rev-parse", "HEAD").strip()
-        date = git(root, "log", "-1", "--format=%ct").strip()
-        changed = git(root, "status", "--porcelain", "--untracked-files=normal")
+        commit, date = git(root, "log", "-1", "--format=%H %ct", *OUTSIDE_SIGNATURES).split()
+        changed = git(root, "status", "--porcelain", "--untracked-files=normal", *OUTSIDE_SIGNATURES)
     except subprocess.CalledProcessError as error:
         raise SourceError(f"git could not name the commit: {error.stderr.strip()}") from None
+    except ValueError:
+        raise SourceError(f"git names no commit outside {SIGNATURES}") from None
     if changed:
-        commit += "+" + tree_digest(root, source_files(root))[:20]
+        files = [name for name in source_files(root) if not name.startswith(SIGNATURES + "/")]
+        commit += "+" + tree_digest(root, files)[:20]
     return commit, date
 
 

@@ -4,13 +4,16 @@ made, each group in a fresh Wine prefix of its own on the Wine session's
 display (scripts/lib/wine-session.sh). What an install leaves is read from
 the prefix's files and registry; an uninstall must leave them as they were.
 
+A release that scripts/package signed (UNSIGNED-SHA256SUMS beside the
+installer) must install programs whose signatures Windows accepts.
+
 Environment: MSI (the shipped installer) and VERSION (its version),
 VOLTAMP_ZIP and MUTEFIELD_ZIP (the
 shipped zips, whose files make a second installer of a higher version),
-MAKE_MSI (packaging/windows/make_msi.py), WINE, DISPLAY; PROGRAM_WINE, the
-Wine that starts the installed programs (default WINE); OTHER_MSI, the
-installer of the other architecture, for the test that each replaces the
-other."""
+MAKE_MSI (packaging/windows/make_msi.py), TRUST_CHECK (trust_check.exe),
+WINE, DISPLAY; PROGRAM_WINE, the Wine that starts the installed programs
+(default WINE); OTHER_MSI, the installer of the other architecture, for the
+test that each replaces the other."""
 import os
 import pwd
 import re
@@ -51,13 +54,18 @@ VOLATILE_KEYS = re.compile(r"(\\Software\\Wine\\|\\Control\\Video\\|\\Volatile E
                            r"(\\(Products|Components|Features|UpgradeCodes|Patches))?\]$")
 
 
+# WinVerifyTrust's answers (winerror.h).
+TRUST_E_NOSIGNATURE = 0x800B0100
+TRUST_E_BAD_DIGEST = 0x80096010
+
+
 def wineserver():
     """The wineserver beside the Wine that WINE names (scripts/lib/wine64 has one)."""
     return os.path.join(os.path.dirname(os.environ["WINE"]), "wineserver")
 
 
 def environment_error():
-    missing = [n for n in ("MSI", "VERSION", "VOLTAMP_ZIP", "MUTEFIELD_ZIP", "MAKE_MSI", "WINE", "DISPLAY")
+    missing = [n for n in ("MSI", "VERSION", "VOLTAMP_ZIP", "MUTEFIELD_ZIP", "MAKE_MSI", "TRUST_CHECK", "WINE", "DISPLAY")
                if not os.environ.get(n)]
     if missing:
         return ("missing " + ", ".join(missing) + ": run these tests with `ctest --preset windows` inside a "
@@ -221,6 +229,30 @@ class InstallerTest(unittest.TestCase):
                 process.kill()
                 process.wait()
 
+    def trust(self, path):
+        """WinVerifyTrust's answer for the file at PATH, under this Wine."""
+        result = self.prefix.wine(os.environ["TRUST_CHECK"], windows_path(path))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return int(result.stdout.split()[0], 16)
+
+    def check_trust(self, programs):
+        """The installed PROGRAMS (name -> a copy of it) are trusted when the
+        release is signed and unsigned when it is not; one changed byte of
+        code breaks the signature. Wine checks the digest only: the certificate chain, its
+        usage and validity are osslsigncode's to check (signing.sh)."""
+        signed = os.path.exists(os.path.join(os.path.dirname(os.environ["MSI"]), "UNSIGNED-SHA256SUMS"))
+        for name, installed in programs.items():
+            self.assertEqual(hex(self.trust(installed)), hex(0 if signed else TRUST_E_NOSIGNATURE), name)
+            if signed:
+                changed = os.path.join(self.folder, "changed-" + name)
+                with open(installed, "rb") as f:
+                    data = bytearray(f.read())
+                data[0x1000 + 17] ^= 0xFF  # in the code, which the signature's digest covers
+                with open(changed, "wb") as f:
+                    f.write(data)
+                self.assertEqual(hex(self.trust(changed)), hex(TRUST_E_BAD_DIGEST), f"{name} with a changed byte")
+        print(f"\nWinVerifyTrust: the installed programs {'signed and trusted' if signed else 'unsigned'}")
+
     def test_silent_install_run_repair_and_uninstall(self):
         before_files, before_registry = self.prefix.files(), self.prefix.registry()
         install_seconds = self.install(self.msi, "/qn")
@@ -247,6 +279,12 @@ class InstallerTest(unittest.TestCase):
 
         for name in ("Voltamp.exe", "Mutefield.exe"):
             self.run_installed(name)
+        # Asked after the uninstall's comparison: the first WinVerifyTrust of
+        # a prefix makes the system's certificate stores in its registry.
+        installed = {}
+        for name in ("Voltamp.exe", "Mutefield.exe"):
+            installed[name] = os.path.join(self.folder, "installed-" + name)
+            shutil.copyfile(self.prefix.drive_c(FOLDER, name), installed[name])
 
         # A repair, as msiexec /fa asks for it. Wine's msiexec answers /fa
         # with 1605 (the product is not installed) and does nothing, but
@@ -261,6 +299,7 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(code, 0, "uninstall")
         self.assertEqual(self.prefix.files() ^ before_files, set(), "files the uninstall left or took")
         self.assertEqual(self.prefix.registry() ^ before_registry, set(), "registry the uninstall left or took")
+        self.check_trust(installed)
         print(f"\nMSI {os.path.getsize(self.msi)} bytes; silent install {install_seconds:.1f} s, "
               f"uninstall {uninstall_seconds:.1f} s")
 

@@ -11,13 +11,17 @@
 #     third-party code, stop the build with one line that says what is
 #     missing.
 #
-#   release_from_source.sh RELEASE_DIR
+#   release_from_source.sh RELEASE_DIR [SIGNATURES_DIR]
 #
-# RELEASE_DIR is a release as scripts/package made it (dist/). Prints a line
-# for each check; exits non-zero when any fails.
+# RELEASE_DIR is a release as scripts/package made it (dist/); a signed one
+# is rebuilt with the signatures of SIGNATURES_DIR, which a real release
+# carries in its source archive (packaging/signatures/<version>/). Prints a
+# line for each check; exits non-zero when any fails.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-release=$(realpath "${1:?usage: release_from_source.sh RELEASE_DIR}")
+release=$(realpath "${1:?usage: release_from_source.sh RELEASE_DIR [SIGNATURES_DIR]}")
+signed=()
+[ -z "${2:-}" ] || signed=(--signatures "$(realpath "$2")")
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -41,7 +45,7 @@ without_git=(env -u SOURCE_DATE_EPOCH -u GIT_DIR "PATH=$work/no-git:$PATH")
 
 # --- 1. the release again, from the archive ----------------------------------
 echo "release_from_source: packing the release from $(basename "$archive")"
-if "${without_git[@]}" "$tree/scripts/package" --build-dir "$work/build" --out "$work/dist" \
+if "${without_git[@]}" "$tree/scripts/package" --build-dir "$work/build" --out "$work/dist" "${signed[@]}" \
      >"$work/package.log" 2>&1; then
   grep -q 'git was called' "$work/package.log" && fail "scripts/package called git: $(grep -m1 'git was called' "$work/package.log")"
   differ=0
@@ -90,11 +94,16 @@ echo "release_from_source: the README's recipe, as run:"
 sed -n '3,$s/^/  /p' "$script"
 if "${without_git[@]}" QT_WINDOWS_CACHE="$work/empty-cache" bash "$script" >"$work/recipe.log" 2>&1; then
   relinked=$user/$name/build/release-windows/silent_entry/Mutefield.exe
-  mkdir "$work/shipped"
-  /usr/bin/python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extract("Mutefield.exe", sys.argv[2])' \
-    "$release/Mutefield-$version-windows-x86_64.zip" "$work/shipped"
-  if cmp -s "$relinked" "$work/shipped/Mutefield.exe"; then
-    echo "ok: Mutefield.exe relinked with a Qt of its own is the shipped one, byte for byte ($(stat -c %s "$relinked") bytes)"
+  # Of a signed release, the program as it was signed: its record names it.
+  zip=Mutefield-$version-windows-x86_64.zip
+  if [ -f "$release/UNSIGNED-SHA256SUMS" ]; then
+    shipped_sum=$(awk -v name="$zip/Mutefield.exe" '$2 == name { print $1 }' "$release/UNSIGNED-SHA256SUMS")
+  else
+    shipped_sum=$(/usr/bin/python3 -c 'import hashlib, sys, zipfile
+print(hashlib.sha256(zipfile.ZipFile(sys.argv[1]).read("Mutefield.exe")).hexdigest())' "$release/$zip")
+  fi
+  if [ -n "$shipped_sum" ] && [ "$(sha256sum <"$relinked" | cut -d' ' -f1)" = "$shipped_sum" ]; then
+    echo "ok: Mutefield.exe relinked with a Qt of its own is the shipped one${signed:+ as it was signed}, byte for byte ($(stat -c %s "$relinked") bytes)"
   else
     fail "Mutefield.exe relinked with the same Qt in another folder differs from the shipped one"
   fi

@@ -5,9 +5,14 @@ give the same bytes, two different builds never share a package code.
 
     make_msi.py [--arch x64|x86] --version V (--commit ID | --commit-file FILE) --mtime EPOCH
                 --output OUT.msi FILE[=NAME] ...
+    make_msi.py @ARGUMENTS [--output OUT.msi] [--replace NAME=FILE ...]
 
 FILE=NAME puts FILE into the installer's folder as NAME (the names
-installer.wxs asks for). wixl dates the database at the time of the build
+installer.wxs asks for). @ARGUMENTS reads the arguments from a file, one a
+line: the build writes the ones it uses beside the installer, so that the
+installer can be made again with the same inputs but for the programs, which
+--replace NAME=FILE takes from FILE instead (the signed programs of a signed
+release). wixl dates the database at the time of the build
 and gives it a random package code; here the build runs with the clock set
 to EPOCH (faketime), the files are dated at EPOCH too (the cabinet records
 their times), and msibuild then sets the package code, which is derived from
@@ -74,7 +79,8 @@ def include_own_version(msi, work):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                     fromfile_prefix_chars="@")
     parser.add_argument("--arch", choices=sorted(ARCHITECTURES), default="x64")
     parser.add_argument("--version", required=True)
     commit = parser.add_mutually_exclusive_group(required=True)
@@ -82,11 +88,13 @@ def main():
     commit.add_argument("--commit-file")
     parser.add_argument("--mtime", type=int, required=True)
     parser.add_argument("--output", required=True)
+    parser.add_argument("--replace", action="append", default=[], metavar="NAME=FILE")
     parser.add_argument("files", nargs="+")
     args = parser.parse_args()
     if args.commit_file:
         with open(args.commit_file, encoding="utf-8") as f:
             args.commit = f.read().strip()
+    replacements = dict(r.split("=", 1) for r in args.replace)
     for tool in ("wixl", "msibuild", "msiinfo", "faketime"):
         if shutil.which(tool) is None:
             print(f"make_msi: {tool} is missing (run scripts/setup)", file=sys.stderr)
@@ -97,9 +105,14 @@ def main():
         shutil.copyfile(os.path.join(HERE, "installer.wxs"), os.path.join(work, "installer.wxs"))
         for argument in args.files:
             path, _, name = argument.partition("=")
-            target = os.path.join(work, name or os.path.basename(path))
-            shutil.copyfile(path, target)
+            name = name or os.path.basename(path)
+            target = os.path.join(work, name)
+            shutil.copyfile(replacements.pop(name, path), target)
             os.utime(target, (args.mtime, args.mtime))
+        if replacements:
+            print(f"make_msi: the installer has no file {', '.join(sorted(replacements))} to replace",
+                  file=sys.stderr)
+            return 1
         with written_whole(args.output) as partial:
             arch = ARCHITECTURES[args.arch]
             subprocess.run(["faketime", f"@{args.mtime}", "wixl", "--arch", args.arch,
