@@ -125,13 +125,13 @@ expect_refusal "time-stamp server that does not answer" "osslsigncode sign faile
 expect_refusal "time-stamp of an authority the signatures do not trust" "its time-stamp does not verify" \
   "${sign[@]}" --cert "$work/signer-chain.pem" --key "$work/signer.key" --timestamp "$tsa"
 git clone --quiet --no-hardlinks "$root" "$work/clone"
+release_commit() { /usr/bin/python3 "$work/clone/packaging/source_tree.py" stamp "$work/clone" --field commit; }
+before=$(release_commit)
 echo scratch >"$work/clone/notes.txt"
 expect_refusal "checkout with changes" "not committed" \
   "$work/clone/scripts/sign" --signatures "$signatures" --cert "$work/signer-chain.pem" --key "$work/signer.key"
 
 # A commit of nothing but signatures leaves the release's date and package code.
-release_commit() { /usr/bin/python3 "$work/clone/packaging/source_tree.py" stamp "$work/clone" --field commit; }
-before=$(release_commit)
 mkdir -p "$work/clone/packaging/signatures/$version" && mv "$work/clone/notes.txt" "$work/clone/packaging/signatures/$version/"
 git -C "$work/clone" add -A && git -C "$work/clone" -c user.name=t -c user.email=t@t commit --quiet -m signatures
 after=$(release_commit)
