@@ -19,7 +19,7 @@ import re
 import subprocess
 import unittest
 
-from mutefield_windows_e2e import (ACCESS_LIST, IN_THE_FIELD, OTHERS_MAY, RIGHTS_OF_OTHERS, SC_CLOSE, SECRET,
+from mutefield_windows_e2e import (ACCESS_LIST, IN_THE_FIELD, at_most, OTHERS_MAY, RIGHTS_OF_OTHERS, SC_CLOSE, SECRET,
                                    WM_SYSCOMMAND, Driver, Program, access_list_entries, key, memory_counts,
                                    type_text, wait_until, wine_version)
 
@@ -79,12 +79,6 @@ WIN32_EDIT_GIVES_AWAY = {
 # (the wiped frees, the crash handling, the locked text) and is not touched.
 RIGHTS_LOOSENED = dict(RIGHTS_OF_OTHERS, dup_handle=0)
 LOOSENED_LIST = ACCESS_LIST[:2] + [("the user", OTHERS_MAY | {"PROCESS_DUP_HANDLE"})]
-
-
-def at_most(counts, bound):
-    """Whether every figure of memory counts is at most the bound's."""
-    (copies, fragments, spread), (copies_bound, fragments_bound, spread_bound) = counts, bound
-    return all(a <= b for a, b in zip((*copies, fragments, spread), (*copies_bound, fragments_bound, spread_bound)))
 
 
 def environment_error():

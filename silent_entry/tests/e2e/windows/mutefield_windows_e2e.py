@@ -606,6 +606,12 @@ def utf16_copies(count, fragments=0):
     return ((0, count, 0), count + fragments, 0)
 
 
+def at_most(counts, bound):
+    """Whether every figure of memory counts is at most the bound's."""
+    (copies, fragments, spread), (copies_bound, fragments_bound, spread_bound) = counts, bound
+    return all(a <= b for a, b in zip((*copies, fragments, spread), (*copies_bound, fragments_bound, spread_bound)))
+
+
 def system_clipboard_counts(wine, pointer_bytes):
     """(whole copies, other fragments) that the system's clipboard code
     leaves of a pasted text under that Wine, in a program with pointers of
@@ -687,9 +693,12 @@ class Memory(MutefieldTest):
         clipboard code, which keeps copies of the clipboard's text in every
         process that reads it, in memory of its own that it frees itself
         (Wine's user32 and ole32: global memory blocks; one under Wine 8, two
-        under Wine 10). Those stay, whatever the program does; every copy of
-        the program's own, the field's, Qt's and the C++ run-time's, goes
-        when the field is cleared."""
+        under Wine 10). Those stay, whatever the program does, until the
+        memory is used again; every copy of the program's own, the field's,
+        Qt's and the C++ run-time's, goes when the field is cleared. So each
+        reading is held to at most the one before it, less the field's copy,
+        and to at most the system's copies: a copy in freed memory may be
+        written over by any allocation, the search's own included."""
         pointer_bytes = address_digits(os.environ["MUTEFIELD_EXE"]) // 2
         system = system_clipboard_counts(wine_major(), pointer_bytes)
         self.assertIsNotNone(system, f"no count of the clipboard's own copies for Wine {wine_major()} "
@@ -699,14 +708,20 @@ class Memory(MutefieldTest):
         pid = program.process.pid
         self.driver.call("set_clipboard " + SECRET.encode().hex())
         key("ctrl+v", "End")
-        pasted = utf16_copies(1 + copies, freed)
-        self.assertEqual(self.settled(pid, pasted, "pasted"), pasted)
+        pasted = self.settled(pid, utf16_copies(1 + copies, freed), "pasted")
+        self.assertTrue(at_most(IN_THE_FIELD, pasted), f"the pasted text is not in the field: {pasted}")
+        self.assertTrue(at_most(pasted, utf16_copies(1 + copies, freed)), f"more copies than the field's and the "
+                                                                          f"system's: {pasted}")
         key("ctrl+a", "BackSpace")
         left = utf16_copies(copies, freed)
-        self.assertEqual(self.settled(pid, left, "cleared"), left)
+        cleared = self.settled(pid, left, "cleared")
+        (_, whole, _), pieces, _ = pasted
+        self.assertTrue(at_most(cleared, ((0, whole - 1, 0), pieces - 1, 0)), f"the field's copy stayed: {cleared}")
+        self.assertTrue(at_most(cleared, left), f"more copies than the system's: {cleared}")
         self.driver.call("empty_clipboard")
         key("ctrl+v")
-        self.assertEqual(self.settled(pid, left, "cleared, the clipboard emptied and read again"), left)
+        again = self.settled(pid, left, "cleared, the clipboard emptied and read again")
+        self.assertTrue(at_most(again, cleared), f"more copies than before the clipboard was read again: {again}")
         self.close(program)
 
     def test_bare_qt_program_for_comparison(self):
