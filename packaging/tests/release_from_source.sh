@@ -3,7 +3,7 @@
 # git, our checkout or our Qt cache would do it:
 #  1. the source archive of the release, unpacked elsewhere, packs the same
 #     release byte for byte with scripts/package, with no git to be had;
-#  2. the README's "Rebuilding Mutefield.exe with another Qt", run word for
+#  2. "Rebuilding Mutefield.exe with another Qt" (docs/qt-for-windows.md), run word for
 #     word from that unpacked archive with a Qt in a folder of its own (a
 #     copy of the cached one) and an empty Qt cache, links the shipped
 #     Mutefield.exe byte for byte;
@@ -65,17 +65,18 @@ else
 fi
 rm -rf "$work/build" "$work/dist"
 
-# --- 2. the README's relinking recipe, word for word ----------------------------
-# The indented command lines of the README's section, run in a folder with
+# --- 2. the relinking recipe, word for word ----------------------------
+# The indented command lines of the page's section, run in a folder with
 # the release's source/ files, with the Qt it names in a folder of its own:
 # our Qt copied there stands in for the Qt build (its own build is the same
 # step, scripts/qt-windows --build-from).
+recipe_page=docs/qt-for-windows.md
 recipe=$(awk '
-  /^### Rebuilding Mutefield\.exe with another Qt/ { inside = 1; next }
+  /^#+ Rebuilding Mutefield\.exe with another Qt/ { inside = 1; next }
   inside && /^#/ { exit }
-  inside && /^    [^ #]/ { sub(/^    /, ""); print }' "$tree/README.md")
-grep -q -- '--build-from' <<<"$recipe" || fail "the README's recipe does not build a Qt with scripts/qt-windows --build-from"
-grep -q -- '-DQT_WINDOWS_PREFIX=' <<<"$recipe" || fail "the README's recipe does not build Mutefield with a Qt of its own"
+  inside && /^    [^ #]/ { sub(/^    /, ""); print }' "$tree/$recipe_page")
+grep -q -- '--build-from' <<<"$recipe" || fail "the recipe of $recipe_page does not build a Qt with scripts/qt-windows --build-from"
+grep -q -- '-DQT_WINDOWS_PREFIX=' <<<"$recipe" || fail "the recipe of $recipe_page does not build Mutefield with a Qt of its own"
 user=$work/user
 mkdir "$user" "$work/empty-cache"
 ln -s "$release"/source/* "$user/"
@@ -90,7 +91,7 @@ script=$work/recipe.sh
     esac
   done <<<"$recipe"
 } | sed "s|/path/to/your/qt|$work/your-qt|g" >"$script"
-echo "release_from_source: the README's recipe, as run:"
+echo "release_from_source: the recipe of $recipe_page, as run:"
 sed -n '3,$s/^/  /p' "$script"
 if "${without_git[@]}" QT_WINDOWS_CACHE="$work/empty-cache" bash "$script" >"$work/recipe.log" 2>&1; then
   relinked=$user/$name/build/release-windows/silent_entry/Mutefield.exe
@@ -111,7 +112,7 @@ print(hashlib.sha256(zipfile.ZipFile(sys.argv[1]).read("Mutefield.exe")).hexdige
   [ -z "$(ls -A "$work/empty-cache")" ] || fail "the recipe wrote into the Qt cache: $(ls -A "$work/empty-cache")"
 else
   tail -20 "$work/recipe.log"
-  fail "the README's recipe failed"
+  fail "the recipe of $recipe_page failed"
 fi
 rm -rf "$user"
 

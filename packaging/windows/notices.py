@@ -110,8 +110,8 @@ Qt is licensed under the GNU Lesser General Public License, version 3
 which it builds on, are at the end of this file. You may modify Qt and
 relink {args.program}.exe with your version: the release carries the
 program's source code, the exact Qt source package it was built with, and
-in README.md ("Rebuilding Mutefield.exe with another Qt") the options Qt was
-configured with and the commands that rebuild the program.
+in docs/qt-for-windows.md ("Rebuilding Mutefield.exe with another Qt") how
+Qt was built and configured, and the commands that rebuild the program.
 
 Qt contains the following third-party code, each part named with the terms
 it is under; listed is every part the Qt build compiled into the libraries
