@@ -284,7 +284,7 @@ class InstallerTest(unittest.TestCase):
         installed = {}
         for name in ("Voltamp.exe", "Mutefield.exe"):
             installed[name] = os.path.join(self.folder, "installed-" + name)
-            shutil.copyfile(self.prefix.drive_c(FOLDER, name), installed[name])
+            shutil.copyfile(self.prefix.drive_c(self.folder_installed, name), installed[name])
 
         # A repair, as msiexec /fa asks for it. Wine's msiexec answers /fa
         # with 1605 (the product is not installed) and does nothing, but
