@@ -2,15 +2,14 @@
 the session's X display, window texts, positions, focus, dialogs and exit
 codes read back through the driver. Each class is one CTest test."""
 import os
-import re
 import subprocess
 import tempfile
 import time
 import unittest
 
 import harness
-from harness import (CONVERSION_MESSAGE, FORM_CAPTION, ZERO_DIVISION_MESSAGE, Voltamp, click, key,
-                     pointer_hex_digits, type_text, wait_until)
+from e2e_harness import click, key, pointer_hex_digits, type_text, wait_until
+from harness import CONVERSION_MESSAGE, FORM_CAPTION, ZERO_DIVISION_MESSAGE, Voltamp
 
 
 EM_GETLIMITTEXT = 0x00D5
