@@ -10,6 +10,7 @@ import select
 import subprocess
 import tempfile
 import time
+import unittest
 
 
 RUN_IN_A_SESSION = ("run these tests with `ctest --preset windows` inside a session of "
@@ -136,3 +137,21 @@ class Driver:
             self.process.kill()
             self.process.wait(timeout=10)
         self.stderr.close()
+
+
+class DriverTest(unittest.TestCase):
+    """Tests that share one driver for their class: started once the session
+    is found to give every variable of ENVIRONMENT, closed at the end."""
+    ENVIRONMENT = ()
+    DRIVER = Driver
+
+    @classmethod
+    def setUpClass(cls):
+        problem = environment_error(cls.ENVIRONMENT)
+        if problem:
+            raise RuntimeError(problem)
+        cls.driver = cls.DRIVER()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.close()

@@ -26,10 +26,6 @@ WS_VSCROLL, WS_HSCROLL, WS_EX_CLIENTEDGE = 0x00200000, 0x00100000, 0x00000200
 VOLTAMP_ENVIRONMENT = ("WINEPREFIX", "DISPLAY", "VOLTAMP_EXE", "VOLTAMP_DRIVER", "VOLTAMP_WINE")
 
 
-def environment_error():
-    return e2e_harness.environment_error(VOLTAMP_ENVIRONMENT)
-
-
 def wineserver():
     """The wineserver of the Wine the tests run."""
     return e2e_harness.wineserver(os.environ["VOLTAMP_WINE"])

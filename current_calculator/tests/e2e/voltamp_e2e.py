@@ -7,6 +7,7 @@ import tempfile
 import time
 import unittest
 
+import e2e_harness
 import harness
 from e2e_harness import click, key, pointer_hex_digits, type_text, wait_until
 from harness import CONVERSION_MESSAGE, FORM_CAPTION, ZERO_DIVISION_MESSAGE, Voltamp
@@ -37,17 +38,9 @@ AT_120_DPI = {
     "Edit2": (118, 98, 70, 24), "Button1": (226, 98, 93, 31)}
 
 
-class VoltampTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        problem = harness.environment_error()
-        if problem:
-            raise RuntimeError(problem)
-        cls.driver = harness.Driver()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.close()
+class VoltampTest(e2e_harness.DriverTest):
+    ENVIRONMENT = harness.VOLTAMP_ENVIRONMENT
+    DRIVER = harness.Driver
 
     def setUp(self):
         self.apps = []

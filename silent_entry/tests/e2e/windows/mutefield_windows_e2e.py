@@ -60,10 +60,6 @@ MUTEFIELD_ENVIRONMENT = ("WINEPREFIX", "DISPLAY", "MUTEFIELD_EXE", "MUTEFIELD_EC
                          "MUTEFIELD_BARE", "MUTEFIELD_DRIVER", "MUTEFIELD_WINE", "MUTEFIELD_MEMORY_SEARCH")
 
 
-def environment_error():
-    return e2e_harness.environment_error(MUTEFIELD_ENVIRONMENT)
-
-
 def screen(rect):
     """The screen's pixels inside rect (left, top, width, height), as RGB bytes."""
     left, top, width, height = rect
@@ -137,17 +133,9 @@ class Program:
             self.process.communicate()
 
 
-class MutefieldTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        problem = environment_error()
-        if problem:
-            raise RuntimeError(problem)
-        cls.driver = Driver()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.close()
+class MutefieldTest(e2e_harness.DriverTest):
+    ENVIRONMENT = MUTEFIELD_ENVIRONMENT
+    DRIVER = Driver
 
     def setUp(self):
         self.programs = []
