@@ -141,7 +141,9 @@ class Driver:
 
 class DriverTest(unittest.TestCase):
     """Tests that share one driver for their class: started once the session
-    is found to give every variable of ENVIRONMENT, closed at the end."""
+    is found to give every variable of ENVIRONMENT, closed at the end. What a
+    test starts (`started`) it ends (the program's end()) when the test ends,
+    passed or failed."""
     ENVIRONMENT = ()
     DRIVER = Driver
 
@@ -155,3 +157,14 @@ class DriverTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.driver.close()
+
+    def setUp(self):
+        self.programs = []
+
+    def tearDown(self):
+        for program in self.programs:
+            program.end()
+
+    def started(self, program):
+        self.programs.append(program)
+        return program

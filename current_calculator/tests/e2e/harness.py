@@ -164,6 +164,10 @@ class Voltamp:
         self.exited = result["code"]
         return result["code"]
 
+    def end(self):
+        if self.exited is None:
+            self.terminate()
+
     def terminate(self):
         self.driver.call("terminate")
         self.driver.call("wait_exit 10000", timeout=20)

@@ -42,17 +42,8 @@ class VoltampTest(e2e_harness.DriverTest):
     ENVIRONMENT = harness.VOLTAMP_ENVIRONMENT
     DRIVER = harness.Driver
 
-    def setUp(self):
-        self.apps = []
-
-    def tearDown(self):
-        for app in self.apps:
-            if app.exited is None:
-                app.terminate()
-
     def start(self, exe=None, show=-1, ready=True):
-        app = Voltamp(self.driver, exe, show)
-        self.apps.append(app)
+        app = self.started(Voltamp(self.driver, exe, show))
         self.assertTrue(app.launch["idle"], "WaitForInputIdle did not return")
         if ready:
             app.ready()

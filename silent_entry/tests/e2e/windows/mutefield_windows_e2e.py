@@ -132,21 +132,15 @@ class Program:
             self.process.kill()
             self.process.communicate()
 
+    end = kill
+
 
 class MutefieldTest(e2e_harness.DriverTest):
     ENVIRONMENT = MUTEFIELD_ENVIRONMENT
     DRIVER = Driver
 
-    def setUp(self):
-        self.programs = []
-
-    def tearDown(self):
-        for program in self.programs:
-            program.kill()
-
     def start(self, exe=None, ready=True, **options):
-        program = Program(self.driver, exe or os.environ["MUTEFIELD_EXE"], **options)
-        self.programs.append(program)
+        program = self.started(Program(self.driver, exe or os.environ["MUTEFIELD_EXE"], **options))
         if ready:
             program.ready()
         return program
