@@ -10,7 +10,6 @@
 # mingwex, which gcc links after every library; its delayimp, where
 # Microsoft's tools keep the helper, is an empty archive. What happens when a
 # DLL cannot be loaded is forms/errors_windows.cpp's.
-find_program(DELAY_LOAD_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 
 function(delay_load target)
   cmake_parse_arguments(arg "" "" "LIBRARIES" ${ARGN})
@@ -26,7 +25,7 @@ function(delay_load target)
     find_library(import_library NAMES lib${name}.a NO_CACHE REQUIRED)
     add_custom_command(OUTPUT ${dir}/lib${name}.a
       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-      COMMAND ${DELAY_LOAD_PYTHON3} ${script} --dlltool ${CMAKE_DLLTOOL} --nm ${CMAKE_NM} --ar ${CMAKE_AR}
+      COMMAND ${PYTHON3} ${script} --dlltool ${CMAKE_DLLTOOL} --nm ${CMAKE_NM} --ar ${CMAKE_AR}
               --machine ${machine} ${import_library} ${dir}/lib${name}.a
       DEPENDS ${import_library} ${script}
       COMMENT "Making a delay-import library of ${name} for ${target}"

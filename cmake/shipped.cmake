@@ -13,12 +13,11 @@ if(NOT SHIPPED_DIR OR SHIPPING)
   return()
 endif()
 
-find_program(SHIPPED_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 function(unpack_shipped name package)
   add_test(NAME shipped.${name}.unpack
            COMMAND ${CMAKE_COMMAND} -Dpackage=${SHIPPED_DIR}/${package}
                    -Droot=${PROJECT_BINARY_DIR}/shipped/${name}
-                   -Dsource=${PROJECT_SOURCE_DIR} -Dpython=${SHIPPED_PYTHON3}
+                   -Dsource=${PROJECT_SOURCE_DIR} -Dpython=${PYTHON3}
                    -P ${PROJECT_SOURCE_DIR}/cmake/unpack_shipped.cmake)
   set_tests_properties(shipped.${name}.unpack PROPERTIES FIXTURES_SETUP shipped.${name} LABELS shipped)
 endfunction()

@@ -5,8 +5,7 @@
 # The time stamp of everything shipped: the commit's, so that two builds of
 # one commit agree. scripts/package exports it; a build by hand takes it from
 # the sources' stamp (git's, or the file an unpacked source archive carries).
-find_program(SHIPPING_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-set(SOURCE_TREE ${SHIPPING_PYTHON3} ${PROJECT_SOURCE_DIR}/packaging/source_tree.py)
+set(SOURCE_TREE ${PYTHON3} ${PROJECT_SOURCE_DIR}/packaging/source_tree.py)
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(SHIPPING_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 else()
@@ -66,8 +65,7 @@ function(ship_program target)
   # leaves it, so that removing a signature gives back the unsigned program.
   set(finish_pe "")
   if(WIN32)
-    find_program(SHIPPING_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-    set(finish_pe COMMAND ${SHIPPING_PYTHON3} ${PROJECT_SOURCE_DIR}/packaging/windows/pe_checksum.py ${program})
+    set(finish_pe COMMAND ${PYTHON3} ${PROJECT_SOURCE_DIR}/packaging/windows/pe_checksum.py ${program})
   endif()
   # objcopy writes a new PE header and stamps it with the current time unless
   # SOURCE_DATE_EPOCH says otherwise.

@@ -24,6 +24,9 @@ import time
 import unittest
 import zipfile
 
+import e2e_harness
+from e2e_harness import windows_path
+
 # Where each architecture's installer puts the programs in the tests' 64-bit
 # prefix, by the platform of its Summary Information, and make_msi.py's name
 # for it.
@@ -59,22 +62,15 @@ TRUST_E_NOSIGNATURE = 0x800B0100
 TRUST_E_BAD_DIGEST = 0x80096010
 
 
-def wineserver():
-    """The wineserver beside the Wine that WINE names (scripts/lib/wine64 has one)."""
-    return os.path.join(os.path.dirname(os.environ["WINE"]), "wineserver")
+MSI_ENVIRONMENT = ("MSI", "VERSION", "VOLTAMP_ZIP", "MUTEFIELD_ZIP", "MAKE_MSI", "TRUST_CHECK", "WINE", "DISPLAY")
 
 
 def environment_error():
-    missing = [n for n in ("MSI", "VERSION", "VOLTAMP_ZIP", "MUTEFIELD_ZIP", "MAKE_MSI", "TRUST_CHECK", "WINE", "DISPLAY")
-               if not os.environ.get(n)]
-    if missing:
-        return ("missing " + ", ".join(missing) + ": run these tests with `ctest --preset windows` inside a "
-                "session of scripts/lib/wine-session.sh (scripts/test does both)")
-    return None
+    return e2e_harness.environment_error(MSI_ENVIRONMENT)
 
 
-def windows_path(unix_path):
-    return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
+def wineserver():
+    return e2e_harness.wineserver(os.environ["WINE"])
 
 
 class Prefix:

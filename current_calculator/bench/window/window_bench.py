@@ -11,7 +11,9 @@ import statistics
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [os.path.join(here, "..", "..", "tests", "e2e"), os.path.join(here, "..", "..", "..", "testing", "e2e")]
+import e2e_harness  # noqa: E402
 import harness  # noqa: E402
 
 
@@ -61,9 +63,10 @@ def main():
     parser.add_argument("--clicks", type=int, default=10000, help="0 leaves the soak out")
     parser.add_argument("--seed", type=int, default=int(time.time()) % 100000)
     args = parser.parse_args()
-    problem = harness.environment_error()
-    if problem or not os.environ.get("VOLTAMP_BARE_EXE"):
-        raise SystemExit(problem or "VOLTAMP_BARE_EXE not set")
+    problem = e2e_harness.environment_error(harness.VOLTAMP_ENVIRONMENT + ("VOLTAMP_BARE_EXE",),
+                                            "run it through current_calculator/bench/window/run")
+    if problem:
+        raise SystemExit(problem)
 
     driver = harness.Driver()
     try:

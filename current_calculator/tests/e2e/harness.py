@@ -1,14 +1,14 @@
-"""What the end-to-end tests stand on: the session check, the Windows-side
-driver (voltamp-driver.exe, one JSON line per command), real X input through
-xdotool, and bounded waits. A program that hangs fails its test and is ended
-by the driver (TerminateProcess), never by name."""
-import json
+"""Voltamp's side of the end-to-end tests (testing/e2e/e2e_harness.py holds
+what they share with Mutefield's and the installer's): its texts, the
+windows of a running Voltamp as its driver (voltamp-driver.exe) reports
+them, and input that waits for its effect. A program that hangs fails its
+test and is ended by the driver (TerminateProcess), never by name."""
 import os
-import select
 import shutil
-import subprocess
-import tempfile
 import time
+
+import e2e_harness
+from e2e_harness import key, type_text, wait_until, windows_path, x_focus_name
 
 CONVERSION_MESSAGE = ("Напряжение и сопротивление должны быть заданы числом.\r"
                       "При записи дробного числа используйте запятую.").encode("cp1251")
@@ -23,119 +23,19 @@ SB_BOTTOM = 7
 WS_VSCROLL, WS_HSCROLL, WS_EX_CLIENTEDGE = 0x00200000, 0x00100000, 0x00000200
 
 
-def environment_error():
-    missing = [name for name in ("WINEPREFIX", "DISPLAY", "VOLTAMP_EXE", "VOLTAMP_DRIVER", "VOLTAMP_WINE")
-               if not os.environ.get(name)]
-    if missing:
-        return ("missing " + ", ".join(missing) + ": run these tests with `ctest --preset windows` inside a "
-                "session of scripts/lib/wine-session.sh (scripts/test does both)")
-    return None
+VOLTAMP_ENVIRONMENT = ("WINEPREFIX", "DISPLAY", "VOLTAMP_EXE", "VOLTAMP_DRIVER", "VOLTAMP_WINE")
 
 
 def wineserver():
-    """The wineserver of the Wine the tests run (scripts/lib/wine64 has one beside it)."""
-    return os.path.join(os.path.dirname(os.environ["VOLTAMP_WINE"]), "wineserver")
+    """The wineserver of the Wine the tests run."""
+    return e2e_harness.wineserver(os.environ["VOLTAMP_WINE"])
 
 
-def pointer_hex_digits(exe):
-    """Hex digits of a pointer in the program `exe`: 8 for 32-bit Windows
-    (PE32), 16 for 64-bit (PE32+), from its optional header's magic."""
-    with open(exe, "rb") as f:
-        image = f.read(4096)
-    header = int.from_bytes(image[0x3C:0x40], "little")
-    assert image[header:header + 4] == b"PE\0\0", f"{exe} is no PE program"
-    magic = int.from_bytes(image[header + 24:header + 26], "little")
-    return {0x10B: 8, 0x20B: 16}[magic]
-
-
-def windows_path(unix_path):
-    """The path as a Wine program sees it on drive Z:."""
-    return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
-
-
-def wait_until(condition, timeout=10.0, what="condition"):
-    """Polls `condition` until it returns a true value; fails after `timeout` s."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(0.05)
-
-
-def xdotool(*args, timeout=20):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=timeout,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-
-
-def key(*keys):
-    xdotool("key", "--delay", "40", *keys)
-
-
-def type_text(text):
-    xdotool("type", "--delay", "30", "--", text)
-
-
-def click(x, y):
-    # One xdotool call: the motion and the press reach the X server in order.
-    # (--sync would wait for a motion that never comes when the pointer is
-    # already there.)
-    xdotool("mousemove", x, y, "click", "1")
-
-
-class DriverError(AssertionError):
-    pass
-
-
-class Driver:
-    """voltamp-driver.exe under Wine: one command line in, one JSON line out."""
+class Driver(e2e_harness.Driver):
+    """voltamp-driver.exe under Wine."""
 
     def __init__(self):
-        # What Wine writes to standard error (the driver's and that of the
-        # programs it starts, whose loader reports there) is kept for the
-        # message of a failed command.
-        self.stderr = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([os.environ["VOLTAMP_WINE"], os.environ["VOLTAMP_DRIVER"]],
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=self.stderr, bufsize=0)
-        self._buffer = b""
-
-    def stderr_tail(self, lines=20):
-        self.stderr.seek(0)
-        tail = self.stderr.read().decode("utf-8", "replace").splitlines()[-lines:]
-        return "\n".join(tail) if tail else "(nothing)"
-
-    def call(self, line, timeout=30.0):
-        self.process.stdin.write((line + "\n").encode("utf-8"))
-        self.process.stdin.flush()
-        deadline = time.monotonic() + timeout
-        while b"\n" not in self._buffer:
-            remaining = deadline - time.monotonic()
-            if remaining <= 0:
-                raise DriverError(f"driver gave no answer to {line!r} within {timeout} s")
-            ready, _, _ = select.select([self.process.stdout], [], [], remaining)
-            if ready:
-                chunk = os.read(self.process.stdout.fileno(), 1 << 20)
-                if not chunk:
-                    raise DriverError(f"driver ended during {line!r}")
-                self._buffer += chunk
-        reply, self._buffer = self._buffer.split(b"\n", 1)
-        result = json.loads(reply.decode("utf-8").strip())
-        if isinstance(result, dict) and "error" in result:
-            raise DriverError(f"{line!r}: {result['error']}; Wine's standard error ends:\n{self.stderr_tail()}")
-        return result
-
-    def close(self):
-        try:
-            self.process.stdin.write(b"quit\n")
-            self.process.stdin.close()
-            self.process.wait(timeout=10)
-        except (OSError, subprocess.TimeoutExpired):
-            self.process.kill()
-            self.process.wait(timeout=10)
-        self.stderr.close()
+        super().__init__(os.environ["VOLTAMP_WINE"], os.environ["VOLTAMP_DRIVER"])
 
 
 class Window(dict):
@@ -236,14 +136,9 @@ class Voltamp:
         form = self.form()
         wait_until(lambda: self.gui()["active"] == form.hwnd, what="Form1 to become active")
         caption = FORM_CAPTION.decode("cp1251")
-        wait_until(lambda: self._x_focus_name() == caption, what="the X input focus on Form1")
+        wait_until(lambda: x_focus_name() == caption, what="the X input focus on Form1")
         # Wine takes the X focus change a moment after the server reports it.
         time.sleep(0.2)
-
-    @staticmethod
-    def _x_focus_name():
-        result = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"], capture_output=True, timeout=10)
-        return result.stdout.decode("utf-8", "replace").strip()
 
     def enter_fields(self, voltage, resistance):
         """From Button1: Tab into each field (which selects its text), type, Tab
@@ -268,6 +163,10 @@ class Voltamp:
             raise AssertionError(f"the program did not end within {timeout} s; ended it")
         self.exited = result["code"]
         return result["code"]
+
+    def end(self):
+        if self.exited is None:
+            self.terminate()
 
     def terminate(self):
         self.driver.call("terminate")

@@ -2,15 +2,15 @@
 the session's X display, window texts, positions, focus, dialogs and exit
 codes read back through the driver. Each class is one CTest test."""
 import os
-import re
 import subprocess
 import tempfile
 import time
 import unittest
 
+import e2e_harness
 import harness
-from harness import (CONVERSION_MESSAGE, FORM_CAPTION, ZERO_DIVISION_MESSAGE, Voltamp, click, key,
-                     pointer_hex_digits, type_text, wait_until)
+from e2e_harness import click, key, pointer_hex_digits, type_text, wait_until
+from harness import CONVERSION_MESSAGE, FORM_CAPTION, ZERO_DIVISION_MESSAGE, Voltamp
 
 
 EM_GETLIMITTEXT = 0x00D5
@@ -38,29 +38,12 @@ AT_120_DPI = {
     "Edit2": (118, 98, 70, 24), "Button1": (226, 98, 93, 31)}
 
 
-class VoltampTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        problem = harness.environment_error()
-        if problem:
-            raise RuntimeError(problem)
-        cls.driver = harness.Driver()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.close()
-
-    def setUp(self):
-        self.apps = []
-
-    def tearDown(self):
-        for app in self.apps:
-            if app.exited is None:
-                app.terminate()
+class VoltampTest(e2e_harness.DriverTest):
+    ENVIRONMENT = harness.VOLTAMP_ENVIRONMENT
+    DRIVER = harness.Driver
 
     def start(self, exe=None, show=-1, ready=True):
-        app = Voltamp(self.driver, exe, show)
-        self.apps.append(app)
+        app = self.started(Voltamp(self.driver, exe, show))
         self.assertTrue(app.launch["idle"], "WaitForInputIdle did not return")
         if ready:
             app.ready()

@@ -18,20 +18,17 @@ import sys
 import tempfile
 import time
 
+# Run as a script, by CTest or by hand: the shared harness is found from here.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "testing", "e2e"))
+import e2e_harness  # noqa: E402
+
 TYPED = "s3cret"
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 PR_SET_CHILD_SUBREAPER = 36
 
 
 def wait_until(condition, timeout, what):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise RuntimeError(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(0.05)
+    return e2e_harness.wait_until(condition, timeout, what, error=RuntimeError)
 
 
 class Session:

@@ -48,59 +48,18 @@
 #include <thread>
 #include <vector>
 
+#include "driver_protocol.h"
+
 namespace {
 
 PROCESS_INFORMATION g_process{};
 
-std::string wide_to_utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int wide_length = static_cast<int>(wide.size());
-  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, utf8.data(), length, nullptr, nullptr);
-  return utf8;
-}
+using driver_protocol::from_hex;
+using driver_protocol::utf8;
 
-std::string to_utf8(const std::string& cp1251) {
-  if (cp1251.empty()) return {};
-  int wide_length = MultiByteToWideChar(1251, 0, cp1251.data(), static_cast<int>(cp1251.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(wide_length), L'\0');
-  MultiByteToWideChar(1251, 0, cp1251.data(), static_cast<int>(cp1251.size()), wide.data(), wide_length);
-  return wide_to_utf8(wide);
-}
+std::string to_utf8(const std::string& cp1251) { return utf8(driver_protocol::wide(cp1251, 1251)); }
 
-std::string json_string(const std::string& utf8) {
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-std::string hex_of(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
-
-std::string from_hex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return out;
-}
+std::string json_string(const std::string& text) { return driver_protocol::quoted(text); }
 
 HWND parse_hwnd(const std::string& text) {
   return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(text)));
@@ -133,7 +92,7 @@ std::string window_json(HWND hwnd) {
   const std::string text = window_text(hwnd);
   std::ostringstream out;
   out << "{\"hwnd\":" << hwnd_json(hwnd) << ",\"class\":" << json_string(class_name)
-      << ",\"text\":" << json_string(to_utf8(text)) << ",\"hex\":\"" << hex_of(text) << "\""
+      << ",\"text\":" << json_string(to_utf8(text)) << ",\"hex\":\"" << driver_protocol::hex(text) << "\""
       << ",\"id\":" << GetDlgCtrlID(hwnd) << ",\"visible\":" << (IsWindowVisible(hwnd) ? "true" : "false")
       << ",\"enabled\":" << (IsWindowEnabled(hwnd) ? "true" : "false")
       << ",\"iconic\":" << (IsIconic(hwnd) ? "true" : "false")
@@ -203,8 +162,8 @@ std::string accessible_json(IAccessible* object, VARIANT child) {
   VariantClear(&role);
   wchar_t role_text[128] = {};
   if (role_id >= 0) GetRoleTextW(static_cast<DWORD>(role_id), role_text, 128);
-  return "{\"name\":" + (named ? json_string(wide_to_utf8(name_text)) : std::string("null")) +
-         ",\"role\":" + std::to_string(role_id) + ",\"role_text\":" + json_string(wide_to_utf8(role_text)) + "}";
+  return "{\"name\":" + (named ? json_string(utf8(name_text)) : std::string("null")) +
+         ",\"role\":" + std::to_string(role_id) + ",\"role_text\":" + json_string(utf8(role_text)) + "}";
 }
 
 std::string msaa(HWND hwnd) {
@@ -317,10 +276,7 @@ std::string launch(int show, const std::string& path) {
     startup.wShowWindow = static_cast<WORD>(show);
   }
   // Commands arrive in UTF-8; file names may hold any character.
-  const int length = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
-  std::wstring wide_path(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide_path.data(), length);
-  wide_path.resize(wcslen(wide_path.c_str()));
+  const std::wstring wide_path = driver_protocol::wide(path);
   std::wstring command = L"\"" + wide_path + L"\"";
   const auto start = std::chrono::steady_clock::now();
   // Wine answers ERROR_INTERNAL_ERROR when the new process ended before it

@@ -26,27 +26,15 @@
 #include <string>
 #include <vector>
 
-#include "json_text.h"
+#include "driver_protocol.h"
 
 namespace {
 
-using json_text::utf8;
+using driver_protocol::from_hex;
+using driver_protocol::utf8;
+using driver_protocol::wide;
 
-std::wstring wide(const std::string& bytes) {
-  if (bytes.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  std::wstring text(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
-  return text;
-}
-
-std::string from_hex(const std::string& hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return bytes;
-}
-
-std::string json(const std::string& text) { return json_text::quoted(text); }
+std::string json(const std::string& text) { return driver_protocol::quoted(text); }
 
 std::string json(const RECT& r) {
   return "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right - r.left) + "," +

@@ -19,9 +19,11 @@ import re
 import subprocess
 import unittest
 
-from mutefield_windows_e2e import (ACCESS_LIST, IN_THE_FIELD, at_most, OTHERS_MAY, RIGHTS_OF_OTHERS, SC_CLOSE, SECRET,
-                                   WM_SYSCOMMAND, Driver, Program, access_list_entries, key, memory_counts,
-                                   type_text, wait_until, wine_version)
+import e2e_harness
+from e2e_harness import key, type_text, wait_until
+from mutefield_windows_e2e import (ACCESS_LIST, IN_THE_FIELD, OTHERS_MAY, RIGHTS_OF_OTHERS, SC_CLOSE, SECRET,
+                                   WM_SYSCOMMAND, Driver, Program, access_list_entries, at_most, memory_counts,
+                                   wine_version)
 
 # What is typed, and what another program puts on the clipboard to be
 # pasted after it; no four characters of one are in the other. Every field
@@ -85,22 +87,16 @@ def environment_error():
     names = ("WINEPREFIX", "DISPLAY", "MUTEFIELD_WINE", "MUTEFIELD_DRIVER", "MUTEFIELD_UIA_READER",
              "MUTEFIELD_GRANT_HANDLE_DUPLICATION", "MUTEFIELD_MEMORY_SEARCH")
     names += tuple(variable for _, variable, _ in PROGRAMS)
-    missing = [name for name in names if not os.environ.get(name)]
-    if missing:
-        return ("missing " + ", ".join(missing) + ": run this test with `scripts/lib/on-runner wine10 "
-                "scripts/lib/windows-tests windows-wine10`")
-    return None
+    return e2e_harness.environment_error(names, "run this test with `scripts/lib/on-runner wine10 "
+                                                "scripts/lib/windows-tests windows-wine10`")
 
 
-class Reader(Driver):
+class Reader(e2e_harness.Driver):
     """mutefield-uia-reader.exe under Wine: one command line in, one JSON
-    line out, as the driver speaks; only the program started differs."""
+    line out, as the driver speaks."""
 
-    def __init__(self):  # pylint: disable=super-init-not-called
-        self.process = subprocess.Popen([os.environ["MUTEFIELD_WINE"], os.environ["MUTEFIELD_UIA_READER"]],
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, bufsize=0)
-        self._buffer = b""
+    def __init__(self):
+        super().__init__(os.environ["MUTEFIELD_WINE"], os.environ["MUTEFIELD_UIA_READER"])
 
 
 def is_error(value):

@@ -18,7 +18,7 @@
 // condition; Wine 10's ready-made walkers are stubs. What is read of each
 // element is uia_element_json.h's.
 #include "com_handles.h"
-#include "json_text.h"
+#include "driver_protocol.h"
 #include "uia_client.h"
 #include "uia_element_json.h"
 
@@ -36,7 +36,7 @@ namespace {
 using com::ComError;
 using com::Ptr;
 using com::Variant;
-using json_text::quoted;
+using driver_protocol::quoted;
 
 // The native window an element stands for, or null.
 HWND native_window(uia::IUIAutomationElement& element) {

@@ -6,14 +6,15 @@ the memory of its Wine process (memory_search, run as root on the Linux
 side). Run by `ctest --preset windows` inside a session of
 scripts/lib/wine-session.sh; each group is one CTest test."""
 import hashlib
-import json
 import os
 import re
-import select
 import subprocess
 import tempfile
 import time
 import unittest
+
+import e2e_harness
+from e2e_harness import click, key, pointer_hex_digits, type_text, wait_until, x_focus_name, xdotool
 
 TITLE = "Form1"
 # Twelve characters, no six of them twice, so every place counts once.
@@ -55,53 +56,8 @@ def form_frame_and_inside(metrics):
 FIELD_FRAME = 3
 
 
-def address_digits(exe):
-    """How many hex digits the program's reports give an address: a pointer's
-    width, read from its PE header (32-bit x86: 8, x86-64: 16)."""
-    with open(exe, "rb") as f:
-        header = f.read(4096)
-    pe = int.from_bytes(header[0x3C:0x40], "little")
-    machine = int.from_bytes(header[pe + 4:pe + 6], "little")
-    return {0x14C: 8, 0x8664: 16}[machine]
-
-
-def environment_error():
-    names = ("WINEPREFIX", "DISPLAY", "MUTEFIELD_EXE", "MUTEFIELD_ECHO_PROBE", "MUTEFIELD_NO_LAYOUT_PROBE", "MUTEFIELD_BARE",
-             "MUTEFIELD_DRIVER", "MUTEFIELD_WINE", "MUTEFIELD_MEMORY_SEARCH")
-    missing = [name for name in names if not os.environ.get(name)]
-    if missing:
-        return ("missing " + ", ".join(missing) + ": run these tests with `ctest --preset windows` inside a "
-                "session of scripts/lib/wine-session.sh (scripts/test does both)")
-    return None
-
-
-def wait_until(condition, timeout=10.0, what="condition"):
-    """Polls condition until it returns a true value; fails after timeout s."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(0.05)
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=30,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-
-
-def key(*keys):
-    xdotool("key", "--delay", "40", *keys)
-
-
-def type_text(text):
-    xdotool("type", "--delay", "30", "--", text)
-
-
-def click(x, y):
-    xdotool("mousemove", x, y, "click", "1")
+MUTEFIELD_ENVIRONMENT = ("WINEPREFIX", "DISPLAY", "MUTEFIELD_EXE", "MUTEFIELD_ECHO_PROBE", "MUTEFIELD_NO_LAYOUT_PROBE",
+                         "MUTEFIELD_BARE", "MUTEFIELD_DRIVER", "MUTEFIELD_WINE", "MUTEFIELD_MEMORY_SEARCH")
 
 
 def screen(rect):
@@ -122,49 +78,17 @@ def screen_states(rect, count=12):
     return states
 
 
-class Driver:
-    """mutefield-driver.exe under Wine: one command line in, one JSON line out."""
+class Driver(e2e_harness.Driver):
+    """mutefield-driver.exe under Wine."""
 
     def __init__(self):
-        self.process = subprocess.Popen([os.environ["MUTEFIELD_WINE"], os.environ["MUTEFIELD_DRIVER"]],
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, bufsize=0)
-        self._buffer = b""
-
-    def call(self, line, timeout=30.0):
-        self.process.stdin.write((line + "\n").encode("utf-8"))
-        self.process.stdin.flush()
-        deadline = time.monotonic() + timeout
-        while b"\n" not in self._buffer:
-            remaining = deadline - time.monotonic()
-            if remaining <= 0:
-                raise AssertionError(f"the driver gave no answer to {line!r} within {timeout} s")
-            ready, _, _ = select.select([self.process.stdout], [], [], remaining)
-            if ready:
-                chunk = os.read(self.process.stdout.fileno(), 1 << 20)
-                if not chunk:
-                    raise AssertionError(f"the driver ended during {line!r}")
-                self._buffer += chunk
-        reply, self._buffer = self._buffer.split(b"\n", 1)
-        result = json.loads(reply.decode("utf-8"))
-        if "error" in result:
-            raise AssertionError(f"{line!r}: {result['error']}")
-        return result
+        super().__init__(os.environ["MUTEFIELD_WINE"], os.environ["MUTEFIELD_DRIVER"])
 
     def windows(self, title):
         return self.call("find " + title.encode("utf-8").hex())["windows"]
 
     def windows_of_class(self, name):
         return self.call("find_class " + name.encode("utf-8").hex())["windows"]
-
-    def close(self):
-        try:
-            self.process.stdin.write(b"quit\n")
-            self.process.stdin.close()
-            self.process.wait(timeout=10)
-        except (OSError, subprocess.TimeoutExpired):
-            self.process.kill()
-            self.process.wait(timeout=10)
 
 
 class Program:
@@ -208,34 +132,15 @@ class Program:
             self.process.kill()
             self.process.communicate()
 
-
-def x_focus_name():
-    result = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"], capture_output=True, timeout=10)
-    return result.stdout.decode("utf-8", "replace").strip()
+    end = kill
 
 
-class MutefieldTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        problem = environment_error()
-        if problem:
-            raise RuntimeError(problem)
-        cls.driver = Driver()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.close()
-
-    def setUp(self):
-        self.programs = []
-
-    def tearDown(self):
-        for program in self.programs:
-            program.kill()
+class MutefieldTest(e2e_harness.DriverTest):
+    ENVIRONMENT = MUTEFIELD_ENVIRONMENT
+    DRIVER = Driver
 
     def start(self, exe=None, ready=True, **options):
-        program = Program(self.driver, exe or os.environ["MUTEFIELD_EXE"], **options)
-        self.programs.append(program)
+        program = self.started(Program(self.driver, exe or os.environ["MUTEFIELD_EXE"], **options))
         if ready:
             program.ready()
         return program
@@ -413,7 +318,7 @@ class StartupFault(MutefieldTest):
         box = program.window("Application Error")
         children = self.driver.call(f"children {box['hwnd']}")["children"]
         name = os.path.basename(os.environ["MUTEFIELD_NO_LAYOUT_PROBE"])
-        digits = address_digits(os.environ["MUTEFIELD_NO_LAYOUT_PROBE"])
+        digits = pointer_hex_digits(os.environ["MUTEFIELD_NO_LAYOUT_PROBE"])
         report = re.compile(f"Exception EResNotFound in module {re.escape(name)} at [0-9A-F]{{{digits}}}\\.\r\n"
                             "Resource TForm1 not found\\.\r\n")
         self.assertTrue(any(report.fullmatch(c["text"]) for c in children), children)
@@ -493,7 +398,7 @@ class Libraries(MutefieldTest):
         children = self.driver.call(f"children {box['hwnd']}")["children"]
         name = os.path.basename(os.environ["MUTEFIELD_EXE"])
         # The address is that of the call in Qt's Direct3D 11 code, never 0.
-        digits = address_digits(os.environ["MUTEFIELD_EXE"])
+        digits = pointer_hex_digits(os.environ["MUTEFIELD_EXE"])
         report = re.compile(f"Exception EDelayLoadError in module {re.escape(name)} "
                             f"at (?!0{{{digits}}})[0-9A-F]{{{digits}}}\\.\r\n"
                             "Cannot load dxgi\\.dll for CreateDXGIFactory2: [^\r\n]+ \\(error 126\\)\\.\r\n")
@@ -699,7 +604,7 @@ class Memory(MutefieldTest):
         reading is held to at most the one before it, less the field's copy,
         and to at most the system's copies: a copy in freed memory may be
         written over by any allocation, the search's own included."""
-        pointer_bytes = address_digits(os.environ["MUTEFIELD_EXE"]) // 2
+        pointer_bytes = pointer_hex_digits(os.environ["MUTEFIELD_EXE"]) // 2
         system = system_clipboard_counts(wine_major(), pointer_bytes)
         self.assertIsNotNone(system, f"no count of the clipboard's own copies for Wine {wine_major()} "
                                      f"and {8 * pointer_bytes}-bit programs")

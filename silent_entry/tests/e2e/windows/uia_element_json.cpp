@@ -1,6 +1,6 @@
 #include "uia_element_json.h"
 
-#include "json_text.h"
+#include "driver_protocol.h"
 
 #include <functional>
 
@@ -12,7 +12,7 @@ using com::Bstr;
 using com::ComError;
 using com::Ptr;
 using com::Variant;
-using json_text::quoted;
+using driver_protocol::quoted;
 
 // read() as JSON, or the failed call it threw.
 std::string reading(const std::function<std::string()>& read) {
