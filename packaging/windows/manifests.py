@@ -13,13 +13,15 @@ Scoop manifest per program, with each architecture's zip. Hashes, product
 and upgrade codes and the scope are read from the files themselves, so the
 manifests describe exactly what was built, signed or not."""
 import argparse
-import hashlib
 import json
 import os
 import re
 import subprocess
 import sys
 import zipfile
+
+sys.dont_write_bytecode = True  # nothing of the build goes into the source tree
+from signatures import sha256  # noqa: E402
 
 WINGET_SCHEMA = "1.12.0"
 PUBLISHER = "The Voltamp and Mutefield developers"
@@ -31,14 +33,6 @@ DESCRIPTIONS = {
 }
 WINGET_ARCHITECTURE = {"x86_64": "x64", "x86": "x86"}
 SCOOP_ARCHITECTURE = {"x86_64": "64bit", "x86": "32bit"}
-
-
-def sha256(path):
-    digest = hashlib.sha256()
-    with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            digest.update(block)
-    return digest.hexdigest()
 
 
 def msi_properties(path):
