@@ -1,8 +1,10 @@
+#include "app/program_layouts.h"
+#include "app/version.h"
 #include "forms/application.h"
 #include "main_form.h"
 
 int main(int argc, char* argv[]) {
-  return forms::run_program(argc, argv, [](forms::TApplication& Application) {
+  return forms::run_program(argc, argv, program::layouts, program::version, [](forms::TApplication& Application) {
     Application.Initialize();
     Application.CreateForm(Form1);
     Application.Run();

@@ -1,8 +1,9 @@
 #include "application.h"
 
 #include "errors.h"
-#include "process_guard.h"
 #include "session_end.h"
+
+#include "guard/process_guard.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -63,12 +64,13 @@ class StartupMessageGuard {
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) {
-  report_refusals(guard_process());
+TApplication::TApplication(int& argc, char** argv, LayoutTable layouts, std::string_view version)
+    : layouts_(layouts) {
+  mutefield::guard::report_refusals(mutefield::guard::guard_process());
   const StartupMessageGuard guard;
   qt_ = std::make_unique<QtApplication>(*this, argc, argv);
   QCoreApplication::setApplicationVersion(
-      QString::fromUtf8(program_version.data(), static_cast<qsizetype>(program_version.size())));
+      QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size())));
   guard_session_end();
 }
 
@@ -122,10 +124,11 @@ void TApplication::HandleException(const std::exception_ptr& error) noexcept {
   }
 }
 
-int run_program(int& argc, char** argv, const std::function<void(TApplication&)>& steps) {
+int run_program(int& argc, char** argv, LayoutTable layouts, std::string_view version,
+                const std::function<void(TApplication&)>& steps) {
   std::unique_ptr<TApplication> application;
   try {
-    application = std::make_unique<TApplication>(argc, argv);
+    application = std::make_unique<TApplication>(argc, argv, layouts, version);
     steps(*application);
   } catch (...) {
     // Reported while the Qt application still exists, so the box can show.

@@ -179,7 +179,7 @@ void HiddenText::follow_echo_mode() {
   ++editing_;
   if (hidden) {
     const QString text = edit_.text();
-    secret_ = std::make_unique<SecretText>();
+    secret_ = std::make_unique<mutefield::guard::SecretText>();
     secret_->assign(units_of(text));
     edit_.setText(stand_in(text));
   } else {

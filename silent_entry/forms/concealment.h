@@ -17,10 +17,10 @@
 //    bring back once the field is cleared.
 // Copying, cutting and dragging out are refused by Qt itself in this mode.
 // A change of echo mode applies all of this, or lifts it, at once. What the
-// whole process does for the same end is in process_guard.h.
+// whole process does for the same end is in guard/process_guard.h.
 
 #include "layout.h"
-#include "secret_text.h"
+#include "guard/secret_text.h"
 
 #include <QClipboard>
 #include <QString>
@@ -93,7 +93,7 @@ class HiddenText {
   void revert();
 
   QLineEdit& edit_;
-  std::unique_ptr<SecretText> secret_;
+  std::unique_ptr<mutefield::guard::SecretText> secret_;
   int editing_ = 0;  // nonzero while the layer changes the line edit itself
   QMetaObject::Connection changes_;
 };

@@ -1,5 +1,5 @@
 // A program whose layout of TForm1 is missing: its start-up fails.
 
-#include "forms/layout.h"
+#include "app/program_layouts.h"
 
-const forms::LayoutTable forms::program_layouts = {};
+const forms::LayoutTable program::layouts = {};
