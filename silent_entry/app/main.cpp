@@ -4,6 +4,7 @@
 #include "main_form.h"
 
 int main(int argc, char* argv[]) {
+  namespace forms = mutefield::forms;
   return forms::run_program(argc, argv, program::layouts, program::version, [](forms::TApplication& Application) {
     Application.Initialize();
     Application.CreateForm(Form1);

@@ -3,6 +3,8 @@
 #include "main_form_layout.h"
 #include "program_layouts.h"
 
+namespace forms = mutefield::forms;
+
 namespace {
 
 constexpr const forms::FormLayout* kLayouts[] = {&main_form::kForm1};

@@ -8,6 +8,6 @@ namespace program {
 
 // TForm1's, defined in main_form_layout.cpp; the tests' probes link the same
 // main with tables of their own (tests/e2e/echo_layout.cpp, no_layout.cpp).
-extern const forms::LayoutTable layouts;
+extern const mutefield::forms::LayoutTable layouts;
 
 }  // namespace program

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace forms {
+namespace mutefield::forms {
 
 // The Qt application object. Every event of the program is delivered through
 // notify, so this is where an error raised while handling one is caught,
@@ -66,8 +66,8 @@ class StartupMessageGuard {
 
 TApplication::TApplication(int& argc, char** argv, LayoutTable layouts, std::string_view version)
     : layouts_(layouts) {
-  mutefield::guard::report_refusals(mutefield::guard::guard_process());
-  const StartupMessageGuard guard;
+  guard::report_refusals(guard::guard_process());
+  const StartupMessageGuard startup_messages;
   qt_ = std::make_unique<QtApplication>(*this, argc, argv);
   QCoreApplication::setApplicationVersion(
       QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size())));
@@ -138,4 +138,4 @@ int run_program(int& argc, char** argv, LayoutTable layouts, std::string_view ve
   return 0;
 }
 
-}  // namespace forms
+}  // namespace mutefield::forms

@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace forms {
+namespace mutefield::forms {
 
 class QtApplication;
 
@@ -94,4 +94,4 @@ void TApplication::CreateForm(T*& reference) {
 int run_program(int& argc, char** argv, LayoutTable layouts, std::string_view version,
                 const std::function<void(TApplication&)>& steps);
 
-}  // namespace forms
+}  // namespace mutefield::forms

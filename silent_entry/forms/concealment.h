@@ -32,7 +32,7 @@ class QAccessibleEvent;
 class QInputMethodQueryEvent;
 class QLineEdit;
 
-namespace forms {
+namespace mutefield::forms {
 
 // The text of a field while it is hidden.
 //
@@ -93,7 +93,7 @@ class HiddenText {
   void revert();
 
   QLineEdit& edit_;
-  std::unique_ptr<mutefield::guard::SecretText> secret_;
+  std::unique_ptr<guard::SecretText> secret_;
   int editing_ = 0;  // nonzero while the layer changes the line edit itself
   QMetaObject::Connection changes_;
 };
@@ -116,4 +116,4 @@ void conceal_query_event(const QLineEdit& edit, QInputMethodQueryEvent& event);
 bool is_concealed_update(QAccessibleEvent* event);
 void filter_accessibility_update(QAccessibleEvent* event);
 
-}  // namespace forms
+}  // namespace mutefield::forms

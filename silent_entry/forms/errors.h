@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace forms {
+namespace mutefield::forms {
 
 // Returns the address in the caller right after the call; used as the
 // default "raised at" of every error so the report names the raising code.
@@ -112,4 +112,4 @@ void show_last_resort_box(const std::string& text);
 // for it, 1. No throw.
 int report_last_resort(const std::exception_ptr& error) noexcept;
 
-}  // namespace forms
+}  // namespace mutefield::forms

@@ -9,7 +9,7 @@
 
 #include <limits.h>
 
-namespace forms {
+namespace mutefield::forms {
 
 namespace {
 
@@ -70,4 +70,4 @@ void show_last_resort_box(const std::string& text) {
   box.exec();
 }
 
-}  // namespace forms
+}  // namespace mutefield::forms

@@ -14,7 +14,7 @@
 // The run-time's helper that every DLL loaded on first use goes through.
 extern "C" FARPROC WINAPI __delayLoadHelper2(PCImgDelayDescr descriptor, FARPROC* entry);
 
-namespace forms {
+namespace mutefield::forms {
 
 namespace {
 
@@ -178,7 +178,7 @@ void show_last_resort_box(const std::string& text) {
   ::MessageBoxW(nullptr, wide(text).c_str(), L"Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
-}  // namespace forms
+}  // namespace mutefield::forms
 
 // Defined beside the last-resort box rather than in a file of its own: the
 // layer is an archive, and the linker takes a member of an archive only for a
@@ -186,4 +186,4 @@ void show_last_resort_box(const std::string& text) {
 // when the delay-load helper, from the run-time library at the end of the
 // link, is read; a member of its own would be passed over, and the
 // run-time's empty default taken.
-PfnDliHook __pfnDliFailureHook2 = &forms::report_delay_load_failure;
+PfnDliHook __pfnDliFailureHook2 = &mutefield::forms::report_delay_load_failure;

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace forms {
+namespace mutefield::forms {
 
 namespace {
 
@@ -196,4 +196,4 @@ void TForm::Realign() {
 QScrollArea& TForm::qt_widget() const noexcept { return *widget_; }
 QWidget& TForm::content() const noexcept { return *widget_->widget(); }
 
-}  // namespace forms
+}  // namespace mutefield::forms

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace forms {
+namespace mutefield::forms {
 
 // A colour is either an RGB value (0x00BBGGRR) or a reference to a role of
 // the application's palette, resolved when the colour is applied.
@@ -49,4 +49,4 @@ using LayoutTable = std::span<const FormLayout* const>;
 // EResNotFound.
 const FormLayout& find_layout(LayoutTable layouts, std::string_view class_name);
 
-}  // namespace forms
+}  // namespace mutefield::forms

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+namespace forms = mutefield::forms;
+
 // This program's file, as the reports name it.
 #ifdef _WIN32
 #define PROGRAM_FILE "mutefield_errors_test.exe"

@@ -29,6 +29,8 @@
 #include <memory>
 #include <vector>
 
+namespace forms = mutefield::forms;
+
 namespace {
 
 forms::TApplication* application = nullptr;

@@ -4,6 +4,8 @@
 #include "app/main_form_layout.h"
 #include "app/program_layouts.h"
 
+namespace forms = mutefield::forms;
+
 namespace {
 
 constexpr forms::ControlLayout kControls[] = {[] {

@@ -2,4 +2,6 @@
 
 #include "app/program_layouts.h"
 
+namespace forms = mutefield::forms;
+
 const forms::LayoutTable program::layouts = {};
