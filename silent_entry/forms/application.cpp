@@ -66,6 +66,7 @@ class StartupMessageGuard {
 
 TApplication::TApplication(int& argc, char** argv, LayoutTable layouts, std::string_view version)
     : layouts_(layouts) {
+  report_delay_load_failures();
   guard::report_refusals(guard::guard_process());
   const StartupMessageGuard startup_messages;
   qt_ = std::make_unique<QtApplication>(*this, argc, argv);
