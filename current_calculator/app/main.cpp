@@ -5,6 +5,8 @@
 
 #include "app/main_form.h"
 
+namespace forms = voltamp::forms;
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   try {
     forms::Platform platform;                         // 1. platform start-up

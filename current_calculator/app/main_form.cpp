@@ -6,6 +6,8 @@
 #include "runtime/decimal_separator.h"
 #include "runtime/errors.h"
 
+namespace forms = voltamp::forms;
+
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1(forms::TApplication& owner)
@@ -32,7 +34,7 @@ void TForm1::Button1Click(forms::TObject* /*Sender*/) {
   } catch (const runtime::EConvertError&) {
     // A lone carriage return: the dialog shows the two sentences on two lines.
     forms::ShowMessage("Напряжение и сопротивление должны быть заданы числом.\r"
-                       "При записи дробного числа используйте запятую.");
+                                "При записи дробного числа используйте запятую.");
     return;
   }
   Label5.SetCaption(calculation::current_caption(current, runtime::decimal_separator()));

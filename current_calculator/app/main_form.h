@@ -4,22 +4,22 @@
 
 #include "forms/forms.h"
 
-class TForm1 : public forms::TForm {
+class TForm1 : public voltamp::forms::TForm {
  public:
-  explicit TForm1(forms::TApplication& owner);
+  explicit TForm1(voltamp::forms::TApplication& owner);
 
-  forms::TLabel& Label1;
-  forms::TLabel& Label2;
-  forms::TLabel& Label3;
-  forms::TLabel& Label4;
-  forms::TEdit& Edit1;
-  forms::TEdit& Edit2;
-  forms::TLabel& Label5;
-  forms::TButton& Button1;
+  voltamp::forms::TLabel& Label1;
+  voltamp::forms::TLabel& Label2;
+  voltamp::forms::TLabel& Label3;
+  voltamp::forms::TLabel& Label4;
+  voltamp::forms::TEdit& Edit1;
+  voltamp::forms::TEdit& Edit2;
+  voltamp::forms::TLabel& Label5;
+  voltamp::forms::TButton& Button1;
   // The current from the two fields into Label5; a text that is no number
   // and a zero resistance are answered with our own messages, every other
   // fault passes on to the application's default error box.
-  void Button1Click(forms::TObject* Sender);
+  void Button1Click(voltamp::forms::TObject* Sender);
 };
 
 extern TForm1* Form1;

@@ -7,7 +7,7 @@
 #include "runtime/decimal_separator.h"
 #include "runtime/errors.h"
 
-namespace forms {
+namespace voltamp::forms {
 
 TApplication* Application = nullptr;
 
@@ -288,4 +288,4 @@ TaskWindowsDisabled::~TaskWindowsDisabled() {
   if (active_ != nullptr && ::IsWindow(active_)) ::SetActiveWindow(active_);
 }
 
-}  // namespace forms
+}  // namespace voltamp::forms

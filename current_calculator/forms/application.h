@@ -14,7 +14,7 @@
 #include "forms/form.h"
 #include "forms/handles.h"
 
-namespace forms {
+namespace voltamp::forms {
 
 class TApplication : public TObject {
  public:
@@ -141,4 +141,4 @@ class TaskWindowsDisabled {
   std::vector<HWND> disabled_;
 };
 
-}  // namespace forms
+}  // namespace voltamp::forms

@@ -2,7 +2,7 @@
 
 #include "forms/errors.h"
 
-namespace forms {
+namespace voltamp::forms {
 namespace {
 
 // While it lives, notes whether the system fires EVENT_OBJECT_NAMECHANGE for
@@ -140,4 +140,4 @@ void TButton::Click() {
   if (OnClick) OnClick(this);
 }
 
-}  // namespace forms
+}  // namespace voltamp::forms

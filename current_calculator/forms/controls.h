@@ -11,7 +11,7 @@
 
 #include "forms/handles.h"
 
-namespace forms {
+namespace voltamp::forms {
 
 class TObject {
  public:
@@ -157,4 +157,4 @@ class TButton : public TControl {
   std::string caption_;
 };
 
-}  // namespace forms
+}  // namespace voltamp::forms

@@ -2,7 +2,7 @@
 
 #include <new>
 
-namespace forms {
+namespace voltamp::forms {
 namespace {
 
 void* g_raise_address = nullptr;
@@ -39,4 +39,4 @@ std::string last_resort_text(const ErrorFacts& facts, const std::string& module_
          facts.message + (needs_stop ? "." : "") + "\r\n";
 }
 
-}  // namespace forms
+}  // namespace voltamp::forms

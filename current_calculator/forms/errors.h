@@ -10,7 +10,7 @@
 
 #include "runtime/errors.h"
 
-namespace forms {
+namespace voltamp::forms {
 
 // A system call failed; the message carries the system's text for the code.
 // Defined with the Win32 part of the layer (system_errors.cpp).
@@ -86,4 +86,4 @@ ErrorFacts error_facts(const std::exception_ptr& error);
 // none and is not empty.
 std::string last_resort_text(const ErrorFacts& facts, const std::string& module_file, std::uintptr_t offset);
 
-}  // namespace forms
+}  // namespace voltamp::forms

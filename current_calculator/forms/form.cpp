@@ -5,7 +5,7 @@
 
 #include "forms/application.h"
 
-namespace forms {
+namespace voltamp::forms {
 namespace {
 
 // Child window ids: the controls are numbered in layout order from here.
@@ -477,4 +477,4 @@ void TForm::on_scroll(int bar, WORD code) {
   scroll_to(bar, std::clamp(position, 0, last));
 }
 
-}  // namespace forms
+}  // namespace voltamp::forms

@@ -17,7 +17,7 @@
 #include "forms/layout.h"
 #include "forms/window_procedure.h"
 
-namespace forms {
+namespace voltamp::forms {
 
 class TApplication;
 
@@ -136,4 +136,4 @@ class TForm : public TObject {
   UniqueWindow handle_;
 };
 
-}  // namespace forms
+}  // namespace voltamp::forms

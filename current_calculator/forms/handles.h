@@ -6,7 +6,7 @@
 #include <memory>
 #include <type_traits>
 
-namespace forms {
+namespace voltamp::forms {
 
 struct WindowDeleter {
   void operator()(HWND h) const noexcept { ::DestroyWindow(h); }
@@ -41,4 +41,4 @@ class ScreenDc {
   HGDIOBJ previous_font_ = nullptr;
 };
 
-}  // namespace forms
+}  // namespace voltamp::forms

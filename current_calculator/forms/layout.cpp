@@ -2,7 +2,7 @@
 
 #include "forms/errors.h"
 
-namespace forms {
+namespace voltamp::forms {
 
 Layout load_layout(HMODULE module, const std::string& class_name) {
   HRSRC info = ::FindResourceA(module, class_name.c_str(), MAKEINTRESOURCEA(10) /* RT_RCDATA */);
@@ -29,4 +29,4 @@ std::string thread_ansi_of(std::string_view text_utf8) {
   return ansi;
 }
 
-}  // namespace forms
+}  // namespace voltamp::forms

@@ -9,7 +9,7 @@
 
 #include "forms/layout_text.h"
 
-namespace forms {
+namespace voltamp::forms {
 
 // Reads the RCDATA resource `class_name` of `module` and parses it. Throws
 // EResNotFound when the resource is missing, EReadError when it is no layout.
@@ -20,4 +20,4 @@ Layout load_layout(HMODULE module, const std::string& class_name);
 // (the reader checked it). Throws EOSError.
 std::string thread_ansi_of(std::string_view text_utf8);
 
-}  // namespace forms
+}  // namespace voltamp::forms

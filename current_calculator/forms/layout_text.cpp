@@ -8,7 +8,7 @@
 
 #include "forms/errors.h"
 
-namespace forms {
+namespace voltamp::forms {
 namespace {
 
 using PropertyNames = std::set<std::string, std::less<>>;
@@ -233,4 +233,4 @@ Layout parse_layout(std::string_view text) {
   return layout;
 }
 
-}  // namespace forms
+}  // namespace voltamp::forms

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-namespace forms {
+namespace voltamp::forms {
 
 // The classes a control may have; the reader gives each control the kind
 // its class names, so that nothing after it compares class names.
@@ -65,4 +65,4 @@ struct Layout {
 // none.
 Layout parse_layout(std::string_view text_utf8);
 
-}  // namespace forms
+}  // namespace voltamp::forms

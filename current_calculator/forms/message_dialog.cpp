@@ -9,7 +9,7 @@
 #include "forms/handles.h"
 #include "forms/window_procedure.h"
 
-namespace forms {
+namespace voltamp::forms {
 namespace {
 
 enum DialogControl : int { kMessageText = 0xFFFF, kOkButton = IDOK };
@@ -179,4 +179,4 @@ void ShowMessage(const std::string& text_cp1251) {
   dialog.run();
 }
 
-}  // namespace forms
+}  // namespace voltamp::forms

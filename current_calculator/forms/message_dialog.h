@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace forms {
+namespace voltamp::forms {
 
 // Shows `text_cp1251` in a new dialog captioned with the application title,
 // in the system's message-box font, with a line break at each CR or LF and
@@ -13,4 +13,4 @@ namespace forms {
 // the system refuses the window.
 void ShowMessage(const std::string& text_cp1251);
 
-}  // namespace forms
+}  // namespace voltamp::forms

@@ -6,7 +6,7 @@
 
 #include "forms/errors.h"
 
-namespace forms {
+namespace voltamp::forms {
 namespace {
 
 static_assert(std::is_same_v<DWORD, unsigned long>, "EOSError holds a DWORD as unsigned long");
@@ -34,4 +34,4 @@ void raise_last_error(const char* call) {
   throw EOSError(call, code);
 }
 
-}  // namespace forms
+}  // namespace voltamp::forms

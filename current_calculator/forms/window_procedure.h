@@ -5,7 +5,7 @@
 
 #include <exception>
 
-namespace forms {
+namespace voltamp::forms {
 
 // Shows an error that escaped a window procedure (application.h).
 void report_unhandled(std::exception_ptr error) noexcept;
@@ -38,4 +38,4 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
   }
 }
 
-}  // namespace forms
+}  // namespace voltamp::forms

@@ -5,12 +5,12 @@
 #include "forms/controls.h"
 #include "forms/form.h"
 
-class TForm1 : public forms::TForm {
+class TForm1 : public mutefield::forms::TForm {
  public:
-  explicit TForm1(forms::TApplication& owner)
-      : TForm(owner, "TForm1"), Edit1(control<forms::TEdit>("Edit1")) {}
+  explicit TForm1(mutefield::forms::TApplication& owner)
+      : TForm(owner, "TForm1"), Edit1(control<mutefield::forms::TEdit>("Edit1")) {}
 
-  forms::TEdit& Edit1;
+  mutefield::forms::TEdit& Edit1;
 };
 
 // The program-wide reference to the one TForm1; the application owns it.

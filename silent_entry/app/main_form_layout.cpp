@@ -1,6 +1,9 @@
 // The layouts linked into Mutefield, the way resources are.
 
 #include "main_form_layout.h"
+#include "program_layouts.h"
+
+namespace forms = mutefield::forms;
 
 namespace {
 
@@ -8,4 +11,4 @@ constexpr const forms::FormLayout* kLayouts[] = {&main_form::kForm1};
 
 }  // namespace
 
-const forms::LayoutTable forms::program_layouts = kLayouts;
+const forms::LayoutTable program::layouts = kLayouts;

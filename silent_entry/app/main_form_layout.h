@@ -7,21 +7,21 @@
 
 namespace main_form {
 
-inline constexpr forms::ControlLayout kEdit1 = {
+inline constexpr mutefield::forms::ControlLayout kEdit1 = {
     .class_name = "TEdit",
     .name = "Edit1",
     .left = 208,
     .top = 144,
     .width = 101,
     .height = 21,
-    .echo_mode = forms::emNone,
+    .echo_mode = mutefield::forms::emNone,
     .tab_order = 0,
     .text = "Edit1",
 };
 
-inline constexpr forms::ControlLayout kForm1Controls[] = {kEdit1};
+inline constexpr mutefield::forms::ControlLayout kForm1Controls[] = {kEdit1};
 
-inline constexpr forms::FormLayout kForm1 = {
+inline constexpr mutefield::forms::FormLayout kForm1 = {
     .class_name = "TForm1",
     .name = "Form1",
     .left = 192,
@@ -29,7 +29,7 @@ inline constexpr forms::FormLayout kForm1 = {
     .client_width = 696,
     .client_height = 480,
     .caption = "Form1",
-    .color = forms::clBackground,
+    .color = mutefield::forms::clBackground,
     // The right and bottom edges of Edit1 (208 + 101, 144 + 21).
     .horz_range = 309,
     .vert_range = 165,

@@ -1,8 +1,9 @@
 #include "application.h"
 
 #include "errors.h"
-#include "process_guard.h"
 #include "session_end.h"
+
+#include "guard/process_guard.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -11,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace forms {
+namespace mutefield::forms {
 
 // The Qt application object. Every event of the program is delivered through
 // notify, so this is where an error raised while handling one is caught,
@@ -63,12 +64,14 @@ class StartupMessageGuard {
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) {
-  report_refusals(guard_process());
-  const StartupMessageGuard guard;
+TApplication::TApplication(int& argc, char** argv, LayoutTable layouts, std::string_view version)
+    : layouts_(layouts) {
+  report_delay_load_failures();
+  guard::report_refusals(guard::guard_process());
+  const StartupMessageGuard startup_messages;
   qt_ = std::make_unique<QtApplication>(*this, argc, argv);
   QCoreApplication::setApplicationVersion(
-      QString::fromUtf8(program_version.data(), static_cast<qsizetype>(program_version.size())));
+      QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size())));
   guard_session_end();
 }
 
@@ -122,10 +125,11 @@ void TApplication::HandleException(const std::exception_ptr& error) noexcept {
   }
 }
 
-int run_program(int& argc, char** argv, const std::function<void(TApplication&)>& steps) {
+int run_program(int& argc, char** argv, LayoutTable layouts, std::string_view version,
+                const std::function<void(TApplication&)>& steps) {
   std::unique_ptr<TApplication> application;
   try {
-    application = std::make_unique<TApplication>(argc, argv);
+    application = std::make_unique<TApplication>(argc, argv, layouts, version);
     steps(*application);
   } catch (...) {
     // Reported while the Qt application still exists, so the box can show.
@@ -135,4 +139,4 @@ int run_program(int& argc, char** argv, const std::function<void(TApplication&)>
   return 0;
 }
 
-}  // namespace forms
+}  // namespace mutefield::forms

@@ -12,23 +12,19 @@
 #include <type_traits>
 #include <vector>
 
-namespace forms {
+namespace mutefield::forms {
 
 class QtApplication;
-
-// The program's version, linked into it the way its layouts are: each
-// program built on this layer defines it. The Qt application reports it as
-// its application version.
-extern const std::string_view program_version;
 
 class TApplication {
  public:
   // Creates the Qt application with the process's arguments unchanged; its
-  // palette and default font follow the desktop, its version is
-  // program_version. If Qt cannot start (no display, no platform plugin) the
+  // palette and default font follow the desktop, its application version is
+  // version. Windows are made from layouts, which must outlive the
+  // application. If Qt cannot start (no display, no platform plugin) the
   // error is reported as a start-up error and the process ends with exit
   // code 1.
-  TApplication(int& argc, char** argv);
+  TApplication(int& argc, char** argv, LayoutTable layouts, std::string_view version);
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
   // Destroys the owned windows, newest first, then the Qt application.
@@ -57,6 +53,8 @@ class TApplication {
   bool Terminated() const noexcept { return terminated_; }
 
   TForm* MainForm() const noexcept { return main_form_; }
+  // The layouts the windows are made from.
+  LayoutTable layouts() const noexcept { return layouts_; }
 
   // Shows error in a critical message box: its message with a full stop
   // added by the loop's rule. No throw.
@@ -65,6 +63,7 @@ class TApplication {
  private:
   void adopt(std::unique_ptr<TForm> form);
 
+  LayoutTable layouts_;
   std::unique_ptr<QtApplication> qt_;
   std::vector<std::unique_ptr<TForm>> components_;
   TForm* main_form_ = nullptr;
@@ -88,9 +87,11 @@ void TApplication::CreateForm(T*& reference) {
   adopt(std::unique_ptr<TForm>(form));
 }
 
-// Runs a program's start-up steps on a new TApplication. An error leaving
-// them gets the last-resort report (exit code 1); otherwise the application
-// is destroyed with its windows and the result is 0.
-int run_program(int& argc, char** argv, const std::function<void(TApplication&)>& steps);
+// Runs a program's start-up steps on a new TApplication of layouts and
+// version. An error leaving them gets the last-resort report (exit code 1);
+// otherwise the application is destroyed with its windows and the result
+// is 0.
+int run_program(int& argc, char** argv, LayoutTable layouts, std::string_view version,
+                const std::function<void(TApplication&)>& steps);
 
-}  // namespace forms
+}  // namespace mutefield::forms

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace forms {
+namespace mutefield::forms {
 
 namespace {
 
@@ -179,7 +179,7 @@ void HiddenText::follow_echo_mode() {
   ++editing_;
   if (hidden) {
     const QString text = edit_.text();
-    secret_ = std::make_unique<SecretText>();
+    secret_ = std::make_unique<guard::SecretText>();
     secret_->assign(units_of(text));
     edit_.setText(stand_in(text));
   } else {
@@ -322,4 +322,4 @@ void filter_accessibility_update(QAccessibleEvent* event) {
   QAccessible::installUpdateHandler(&filter_accessibility_update);
 }
 
-}  // namespace forms
+}  // namespace mutefield::forms

@@ -17,10 +17,10 @@
 //    bring back once the field is cleared.
 // Copying, cutting and dragging out are refused by Qt itself in this mode.
 // A change of echo mode applies all of this, or lifts it, at once. What the
-// whole process does for the same end is in process_guard.h.
+// whole process does for the same end is in guard/process_guard.h.
 
 #include "layout.h"
-#include "secret_text.h"
+#include "guard/secret_text.h"
 
 #include <QClipboard>
 #include <QString>
@@ -32,7 +32,7 @@ class QAccessibleEvent;
 class QInputMethodQueryEvent;
 class QLineEdit;
 
-namespace forms {
+namespace mutefield::forms {
 
 // The text of a field while it is hidden.
 //
@@ -93,7 +93,7 @@ class HiddenText {
   void revert();
 
   QLineEdit& edit_;
-  std::unique_ptr<SecretText> secret_;
+  std::unique_ptr<guard::SecretText> secret_;
   int editing_ = 0;  // nonzero while the layer changes the line edit itself
   QMetaObject::Connection changes_;
 };
@@ -116,4 +116,4 @@ void conceal_query_event(const QLineEdit& edit, QInputMethodQueryEvent& event);
 bool is_concealed_update(QAccessibleEvent* event);
 void filter_accessibility_update(QAccessibleEvent* event);
 
-}  // namespace forms
+}  // namespace mutefield::forms

@@ -17,7 +17,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 
-namespace forms {
+namespace mutefield::forms {
 
 static_assert(QLineEdit::Normal == static_cast<int>(emNormal) &&
                   QLineEdit::NoEcho == static_cast<int>(emNone) &&
@@ -207,4 +207,4 @@ void TEdit::Loaded() { AdjustHeight(); }
 QWidget& TEdit::qt_widget() const noexcept { return *widget_; }
 QLineEdit& TEdit::line_edit() const noexcept { return *widget_; }
 
-}  // namespace forms
+}  // namespace mutefield::forms

@@ -12,7 +12,7 @@
 class QLineEdit;
 class QWidget;
 
-namespace forms {
+namespace mutefield::forms {
 
 class TForm;
 
@@ -101,4 +101,4 @@ class TEdit final : public TControl {
   bool auto_size_ = true;
 };
 
-}  // namespace forms
+}  // namespace mutefield::forms

@@ -7,7 +7,7 @@
 #include <memory>
 #include <typeinfo>
 
-namespace forms {
+namespace mutefield::forms {
 
 namespace {
 
@@ -81,4 +81,4 @@ int report_last_resort(const std::exception_ptr& error) noexcept {
   return 1;
 }
 
-}  // namespace forms
+}  // namespace mutefield::forms

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace forms {
+namespace mutefield::forms {
 
 // Returns the address in the caller right after the call; used as the
 // default "raised at" of every error so the report names the raising code.
@@ -107,9 +107,16 @@ ModulePlace module_place(const void* address);
 // up on a real display (a box nobody can see would wait forever).
 void show_last_resort_box(const std::string& text);
 
+// From now on a DLL that the program loads on first use and that cannot be
+// loaded, or lacks the function called, ends the process with its
+// last-resort report (EDelayLoadError), not with the delay-load helper's
+// exception. Only Windows loads DLLs so; elsewhere it does nothing. Call
+// first thing, before Qt can call into such a DLL. No throw.
+void report_delay_load_failures() noexcept;
+
 // Reports an error that left start-up: always on standard error (where the
 // process has one), and in the "Application Error" box. Returns the exit code
 // for it, 1. No throw.
 int report_last_resort(const std::exception_ptr& error) noexcept;
 
-}  // namespace forms
+}  // namespace mutefield::forms

@@ -9,7 +9,7 @@
 
 #include <limits.h>
 
-namespace forms {
+namespace mutefield::forms {
 
 namespace {
 
@@ -59,6 +59,9 @@ ModulePlace module_place(const void* address) {
   return {program_file_name(), 0};
 }
 
+// No DLLs are loaded on first use here (errors.h).
+void report_delay_load_failures() noexcept {}
+
 // Linux has no system message box; Qt's stands in for it, on a display only.
 void show_last_resort_box(const std::string& text) {
   if (!display_available()) return;
@@ -70,4 +73,4 @@ void show_last_resort_box(const std::string& text) {
   box.exec();
 }
 
-}  // namespace forms
+}  // namespace mutefield::forms

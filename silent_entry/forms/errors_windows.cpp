@@ -14,7 +14,7 @@
 // The run-time's helper that every DLL loaded on first use goes through.
 extern "C" FARPROC WINAPI __delayLoadHelper2(PCImgDelayDescr descriptor, FARPROC* entry);
 
-namespace forms {
+namespace mutefield::forms {
 
 namespace {
 
@@ -172,18 +172,14 @@ FARPROC WINAPI report_delay_load_failure(unsigned notification, PDelayLoadInfo i
 
 }  // namespace
 
+// The run-time's hook, null until set: its helper reads it only when a load
+// fails, so setting it before the first such call is enough.
+void report_delay_load_failures() noexcept { __pfnDliFailureHook2 = &report_delay_load_failure; }
+
 // The system's own box, task-modal: every top-level window of the thread is
 // disabled while it shows (after a start-up error there is none left).
 void show_last_resort_box(const std::string& text) {
   ::MessageBoxW(nullptr, wide(text).c_str(), L"Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
-}  // namespace forms
-
-// Defined beside the last-resort box rather than in a file of its own: the
-// layer is an archive, and the linker takes a member of an archive only for a
-// symbol still missing when it reads the archive. This one goes missing only
-// when the delay-load helper, from the run-time library at the end of the
-// link, is read; a member of its own would be passed over, and the
-// run-time's empty default taken.
-PfnDliHook __pfnDliFailureHook2 = &forms::report_delay_load_failure;
+}  // namespace mutefield::forms

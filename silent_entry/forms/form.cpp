@@ -14,7 +14,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace forms {
+namespace mutefield::forms {
 
 namespace {
 
@@ -37,8 +37,8 @@ std::unique_ptr<TControl> create_control(TForm& form, QWidget& container,
 
 }  // namespace
 
-const FormLayout& find_layout(std::string_view class_name) {
-  for (const FormLayout* layout : program_layouts)
+const FormLayout& find_layout(LayoutTable layouts, std::string_view class_name) {
+  for (const FormLayout* layout : layouts)
     if (layout->class_name == class_name) return *layout;
   throw EResNotFound(class_name);
 }
@@ -79,7 +79,7 @@ void FormWidget::resizeEvent(QResizeEvent* event) {
 
 TForm::TForm(TApplication& owner, std::string_view class_name)
     : owner_(owner), widget_(std::make_unique<FormWidget>(*this)) {
-  read_layout(find_layout(class_name));
+  read_layout(find_layout(owner.layouts(), class_name));
 }
 
 TForm::~TForm() {
@@ -196,4 +196,4 @@ void TForm::Realign() {
 QScrollArea& TForm::qt_widget() const noexcept { return *widget_; }
 QWidget& TForm::content() const noexcept { return *widget_->widget(); }
 
-}  // namespace forms
+}  // namespace mutefield::forms

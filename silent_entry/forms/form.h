@@ -14,7 +14,7 @@
 class QScrollArea;
 class QWidget;
 
-namespace forms {
+namespace mutefield::forms {
 
 class TApplication;
 class FormWidget;
@@ -98,4 +98,4 @@ class TForm {
   int vert_range_ = 0;
 };
 
-}  // namespace forms
+}  // namespace mutefield::forms

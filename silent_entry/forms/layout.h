@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace forms {
+namespace mutefield::forms {
 
 // A colour is either an RGB value (0x00BBGGRR) or a reference to a role of
 // the application's palette, resolved when the colour is applied.
@@ -45,11 +45,8 @@ struct FormLayout {
 
 using LayoutTable = std::span<const FormLayout* const>;
 
-// The layouts linked into the program, the way resources are. Each program
-// built on this layer defines it (Mutefield in app/main_form_layout.cpp).
-extern const LayoutTable program_layouts;
+// Returns the layout of layouts stored for a window class. Throws
+// EResNotFound.
+const FormLayout& find_layout(LayoutTable layouts, std::string_view class_name);
 
-// Returns the layout stored for a window class. Throws EResNotFound.
-const FormLayout& find_layout(std::string_view class_name);
-
-}  // namespace forms
+}  // namespace mutefield::forms

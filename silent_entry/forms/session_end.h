@@ -13,7 +13,7 @@
 // Windows: the desktop is no server the program holds a connection to, so
 // there is nothing to guard.
 
-namespace forms {
+namespace mutefield::forms {
 
 // Installs the guard, once the Qt application exists. No throw.
 void guard_session_end() noexcept;
@@ -21,4 +21,4 @@ void guard_session_end() noexcept;
 // From now on the end of the window system is no error. No throw.
 void allow_session_end() noexcept;
 
-}  // namespace forms
+}  // namespace mutefield::forms

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-namespace forms {
+namespace mutefield::forms {
 
 namespace {
 
@@ -30,4 +30,4 @@ void guard_session_end() noexcept {
 
 void allow_session_end() noexcept { x_session_may_end = true; }
 
-}  // namespace forms
+}  // namespace mutefield::forms

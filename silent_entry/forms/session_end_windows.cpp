@@ -1,9 +1,9 @@
 #include "session_end.h"
 
-namespace forms {
+namespace mutefield::forms {
 
 // Nothing to guard (session_end.h).
 void guard_session_end() noexcept {}
 void allow_session_end() noexcept {}
 
-}  // namespace forms
+}  // namespace mutefield::forms

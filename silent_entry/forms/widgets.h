@@ -8,7 +8,7 @@
 #include <QPalette>
 #include <QScrollArea>
 
-namespace forms {
+namespace mutefield::forms {
 
 class TForm;
 class TEdit;
@@ -60,4 +60,4 @@ QLineEdit::EchoMode to_qt(TEchoMode mode);
 // colour group; a role reference takes the application palette's brush.
 void apply_color(QWidget& widget, QPalette::ColorRole widget_role, TColor color);
 
-}  // namespace forms
+}  // namespace mutefield::forms

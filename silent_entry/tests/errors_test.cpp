@@ -2,6 +2,8 @@
 // loop going on after an error.
 
 #include "app/main_form.h"
+#include "app/program_layouts.h"
+#include "app/version.h"
 #include "forms/errors.h"
 #include "own_process.h"
 
@@ -13,6 +15,8 @@
 
 #include <cstdint>
 #include <stdexcept>
+
+namespace forms = mutefield::forms;
 
 // This program's file, as the reports name it.
 #ifdef _WIN32
@@ -116,7 +120,7 @@ void ErrorsTest::last_resort_text() {
 void ErrorsTest::last_resort_address_is_module_relative() {
   const void* raised_at = nullptr;
   try {
-    forms::find_layout("TNowhere");
+    forms::find_layout(program::layouts, "TNowhere");
   } catch (const forms::EResNotFound& e) {
     raised_at = e.raised_at();
     QCOMPARE(e.message(), std::string("Resource TNowhere not found"));
@@ -180,7 +184,7 @@ void LoopTest::loop_shows_error_and_goes_on() {
 
 int main(int argc, char* argv[]) {
   tests::log_to_standard_output();
-  forms::TApplication app(argc, argv);
+  forms::TApplication app(argc, argv, program::layouts, program::version);
   application = &app;
   ErrorsTest errors;
   LoopTest loop;

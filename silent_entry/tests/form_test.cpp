@@ -2,6 +2,8 @@
 // echo mode, what the hidden field gives away, focus, scrolling, closing.
 
 #include "app/main_form.h"
+#include "app/program_layouts.h"
+#include "app/version.h"
 #include "forms/concealment.h"
 #include "forms/widgets.h"
 #include "own_process.h"
@@ -26,6 +28,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+namespace forms = mutefield::forms;
 
 namespace {
 
@@ -741,7 +745,7 @@ int main(int argc, char* argv[]) {
   tests::log_to_standard_output();
   // Installed before the first field, so the layer's filter passes on to it.
   QAccessible::installUpdateHandler(&record_announcement);
-  forms::TApplication app(argc, argv);
+  forms::TApplication app(argc, argv, program::layouts, program::version);
   application = &app;
   // A steady caret, so two pictures of the field compare equal.
   QApplication::setCursorFlashTime(0);

@@ -10,6 +10,8 @@
 
 #include "app/main_form.h"
 
+namespace forms = voltamp::forms;
+
 namespace {
 
 UINT g_set_separator = 0;

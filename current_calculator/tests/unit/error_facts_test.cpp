@@ -11,6 +11,8 @@
 #include "forms/errors.h"
 #include "runtime/errors.h"
 
+namespace forms = voltamp::forms;
+
 namespace {
 
 std::string facts_text(const std::exception_ptr& error) {

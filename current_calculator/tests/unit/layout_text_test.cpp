@@ -10,6 +10,8 @@
 
 #include "forms/errors.h"
 
+namespace forms = voltamp::forms;
+
 namespace {
 
 using forms::ControlKind;

@@ -2,6 +2,9 @@
 // so the end-to-end test can see that its keys reach the field.
 
 #include "app/main_form_layout.h"
+#include "app/program_layouts.h"
+
+namespace forms = mutefield::forms;
 
 namespace {
 
@@ -21,4 +24,4 @@ constexpr const forms::FormLayout* kLayouts[] = {&kForm1};
 
 }  // namespace
 
-const forms::LayoutTable forms::program_layouts = kLayouts;
+const forms::LayoutTable program::layouts = kLayouts;

@@ -1,5 +1,7 @@
 // A program whose layout of TForm1 is missing: its start-up fails.
 
-#include "forms/layout.h"
+#include "app/program_layouts.h"
 
-const forms::LayoutTable forms::program_layouts = {};
+namespace forms = mutefield::forms;
+
+const forms::LayoutTable program::layouts = {};

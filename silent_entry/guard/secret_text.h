@@ -1,6 +1,6 @@
 #pragma once
-// SecretText: UTF-16 text kept where ordinary strings are not. Internal to
-// the layer.
+// SecretText: UTF-16 text kept where ordinary strings are not. What the form
+// layer's hidden field keeps its text in.
 //
 // Its one block of memory is made for the longest text Qt's line edit takes,
 // so it never grows and never leaves an older copy behind. The block is a
@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace forms {
+namespace mutefield::guard {
 
 // Overwrites size bytes at bytes with zeros, in a way the compiler may not
 // leave out because the memory is not read again.
@@ -48,4 +48,4 @@ class SecretText {
   bool locked_ = false;
 };
 
-}  // namespace forms
+}  // namespace mutefield::guard

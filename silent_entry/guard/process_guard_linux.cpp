@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace forms {
+namespace mutefield::guard {
 
 namespace {
 
@@ -61,7 +61,7 @@ std::string failed_call(std::string_view call, unsigned long error) {
          std::strerror(static_cast<int>(error)) + ")";
 }
 
-}  // namespace forms
+}  // namespace mutefield::guard
 
 #if defined(__SANITIZE_ADDRESS__)
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the process does so that a text typed into it stays inside it and is
-// gone once released. Internal to the layer.
+// gone once released. Needs no Qt; the form layer calls it first thing.
 //
 // - Other processes are kept out of its memory. Linux: the process is not
 //   dumpable, so other processes of the same user can neither attach to it
@@ -38,7 +38,7 @@
 #include <string_view>
 #include <vector>
 
-namespace forms {
+namespace mutefield::guard {
 
 // One of the protections above, as the system took it. When refused,
 // `error` is the system's error code (errno on Linux, GetLastError() on
@@ -77,4 +77,4 @@ void report_refusals(const GuardReport& report) noexcept;
 // "<call> failed with error <error> (<the system's text for it>)".
 std::string failed_call(std::string_view call, unsigned long error);
 
-}  // namespace forms
+}  // namespace mutefield::guard

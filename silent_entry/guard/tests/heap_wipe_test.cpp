@@ -1,10 +1,10 @@
-// The heap wiping of forms/process_guard: a block that is freed, or left by
+// The heap wiping of guard/process_guard: a block that is freed, or left by
 // realloc, keeps nothing of what it held. The test searches its own memory
 // as another process would (own_process.h). The pattern it looks for is
 // written only into the block under test; elsewhere the test keeps it
 // masked.
 
-#include "forms/process_guard.h"
+#include "guard/process_guard.h"
 #include "own_process.h"
 
 #include <QByteArray>
@@ -62,7 +62,7 @@ class HeapWipeTest : public QObject {
  private slots:
   // Every protection applied: the wiping tested below is the guard's.
   void initTestCase() {
-    const forms::GuardReport report = forms::guard_process();
+    const mutefield::guard::GuardReport report = mutefield::guard::guard_process();
     for (const std::string& line : report.refusals()) qWarning("%s", line.c_str());
     QVERIFY(report.all_applied());
   }

@@ -4,7 +4,7 @@
 
 #include <new>
 
-namespace forms {
+namespace mutefield::guard {
 
 namespace {
 
@@ -44,4 +44,4 @@ SecretText::~SecretText() {
 
 void secure_wipe(void* bytes, std::size_t size) noexcept { ::SecureZeroMemory(bytes, size); }
 
-}  // namespace forms
+}  // namespace mutefield::guard

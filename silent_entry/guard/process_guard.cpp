@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace forms {
+namespace mutefield::guard {
 
 bool GuardReport::all_applied() const noexcept {
   return std::all_of(protections.begin(), protections.end(), [](const Protection& p) { return p.applied; });
@@ -18,4 +18,4 @@ std::vector<std::string> GuardReport::refusals() const {
   return lines;
 }
 
-}  // namespace forms
+}  // namespace mutefield::guard

@@ -1,6 +1,6 @@
 #pragma once
 // What the tests find out about their own process the way an outsider would,
-// without the layer's code: where the program lies in memory, whether its
+// without the guard's or the form layer's code: where the program lies in memory, whether its
 // memory holds a pattern, whether the system lets it lock memory; and where
 // the test log goes. One file per platform: own_process_linux.cpp,
 // own_process_windows.cpp.

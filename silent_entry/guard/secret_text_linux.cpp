@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-namespace forms {
+namespace mutefield::guard {
 
 namespace {
 
@@ -32,4 +32,4 @@ SecretText::~SecretText() {
 
 void secure_wipe(void* bytes, std::size_t size) noexcept { ::explicit_bzero(bytes, size); }
 
-}  // namespace forms
+}  // namespace mutefield::guard

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <type_traits>
 
-namespace forms {
+namespace mutefield::guard {
 
 namespace {
 
@@ -318,4 +318,4 @@ std::string failed_call(std::string_view call, unsigned long error) {
   return std::string(call) + " failed with error " + std::to_string(error) + " (" + said + ")";
 }
 
-}  // namespace forms
+}  // namespace mutefield::guard

@@ -1,6 +1,6 @@
 // SecretText: edits keep the text and wipe what leaves it at once.
 
-#include "forms/secret_text.h"
+#include "guard/secret_text.h"
 #include "own_process.h"
 
 #include <QTest>
@@ -39,7 +39,7 @@ void SecretTextTest::replace() {
   QFETCH(int, removed);
   QFETCH(QString, inserted);
   QFETCH(QString, after);
-  forms::SecretText text;
+  mutefield::guard::SecretText text;
   text.assign(std::u16string_view(reinterpret_cast<const char16_t*>(before.utf16()), before.size()));
   text.replace(at, removed, std::u16string_view(reinterpret_cast<const char16_t*>(inserted.utf16()), inserted.size()));
   const std::u16string_view units = text.units();
@@ -49,7 +49,7 @@ void SecretTextTest::replace() {
 }
 
 void SecretTextTest::locked_where_allowed() {
-  forms::SecretText text;
+  mutefield::guard::SecretText text;
   if (!tests::locking_guaranteed()) QSKIP("the system may refuse this user the locking");
   QVERIFY(text.locked());
 }

@@ -3,7 +3,7 @@
 #include <cassert>
 #include <cstring>
 
-namespace forms {
+namespace mutefield::guard {
 
 void SecretText::replace(std::size_t at, std::size_t removed, std::u16string_view inserted) noexcept {
   // Past these the copies below would write beyond the memory.
@@ -16,4 +16,4 @@ void SecretText::replace(std::size_t at, std::size_t removed, std::u16string_vie
   size_ = new_size;
 }
 
-}  // namespace forms
+}  // namespace mutefield::guard
