@@ -11,17 +11,15 @@
 #     third-party code, stop the build with one line that says what is
 #     missing.
 #
-#   release_from_source.sh RELEASE_DIR [SIGNATURES_DIR]
+#   release_from_source.sh RELEASE_DIR [SIGNATURES_ROOT]
 #
 # RELEASE_DIR is a release as scripts/package made it (dist/); a signed one
-# is rebuilt with the signatures of SIGNATURES_DIR, which a real release
-# carries in its source archive (packaging/signatures/<version>/). Prints a
+# is rebuilt with the signatures of SIGNATURES_ROOT/<version>/, which a real
+# release carries in its source archive (packaging/signatures/<version>/). Prints a
 # line for each check; exits non-zero when any fails.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-release=$(realpath "${1:?usage: release_from_source.sh RELEASE_DIR [SIGNATURES_DIR]}")
-signed=()
-[ -z "${2:-}" ] || signed=(--signatures "$(realpath "$2")")
+release=$(realpath "${1:?usage: release_from_source.sh RELEASE_DIR [SIGNATURES_ROOT]}")
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -29,6 +27,8 @@ archive=$(find "$release/source" -maxdepth 1 -name 'voltamp-mutefield-*.tar.gz' 
 [ -n "$archive" ] || { echo "FAIL: no source archive in $release/source"; exit 1; }
 name=$(basename "$archive" .tar.gz)
 version=${name#voltamp-mutefield-}
+signed=()
+[ ! -f "$release/UNSIGNED-SHA256SUMS" ] || signed=(--signatures "$(realpath -m "${2:?a signed release needs its signatures}")/$version")
 qt=$("$root/scripts/qt-windows" --check) || { echo "FAIL: no Qt for Windows in the cache"; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/release-from-source.XXXXXX")
