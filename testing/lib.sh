@@ -1,0 +1,63 @@
+# The words every shell test of both programs and of the release is written
+# in, as git's tests share test-lib.sh. Source it, run checks, end with
+# finish:
+#
+#   source "$(dirname "${BASH_SOURCE[0]}")/../../testing/lib.sh"
+#   expect_refusal "missing key" "key .* is missing" scripts/sign --key missing.pem
+#   finish "signing"
+#
+# A check that fails does not stop the script: the others still run, and
+# finish says how many failed.
+
+test_failures=0
+
+# fail MESSAGE: one failed check, said on standard error.
+fail() { echo "FAIL: $*" >&2; test_failures=$((test_failures + 1)); }
+
+# ok MESSAGE: one passed check.
+ok() { echo "ok: $*"; }
+
+# check NAME COMMAND...: ok when the command succeeds, else fail.
+check() {
+  local name=$1
+  shift
+  if "$@"; then ok "$name"; else fail "$name"; fi
+}
+
+# expect_refusal [--one-line] NAME PATTERN COMMAND...: the command, run with
+# no input, fails, and the last line it writes (standard output and error
+# together) matches the extended regular expression PATTERN; with
+# --one-line that line is all it writes. When REFUSAL_LEAVES names a
+# function, it is called after a matching refusal and must succeed too
+# (what the refusal must leave as it was); what it prints is the reason.
+# The output stays in $REFUSAL_OUTPUT for further checks.
+REFUSAL_LEAVES=''
+REFUSAL_OUTPUT=''
+expect_refusal() {
+  local one_line=0
+  if [ "$1" = --one-line ]; then one_line=1; shift; fi
+  local name=$1 pattern=$2 status=0 last reason
+  shift 2
+  REFUSAL_OUTPUT=$("$@" 2>&1 </dev/null) || status=$?
+  last=$(tail -n 1 <<<"$REFUSAL_OUTPUT")
+  if [ "$status" -eq 0 ]; then
+    fail "$name: $(basename "$1") succeeded"
+  elif ! grep -qE -- "$pattern" <<<"$last"; then
+    fail "$name: the last line does not say why ('$pattern'):"; printf '%s\n' "$REFUSAL_OUTPUT" >&2
+  elif [ "$one_line" -eq 1 ] && [ "$(wc -l <<<"$REFUSAL_OUTPUT")" -ne 1 ]; then
+    fail "$name: more than the one line that says why:"; printf '%s\n' "$REFUSAL_OUTPUT" >&2
+  elif [ -n "$REFUSAL_LEAVES" ] && ! reason=$("$REFUSAL_LEAVES"); then
+    fail "$name: $reason"
+  else
+    ok "$name: $last"
+  fi
+}
+
+# finish [WHAT]: the script's end; exits 1 when any check failed.
+finish() {
+  if [ "$test_failures" -ne 0 ]; then
+    echo "${1:+$1: }$test_failures check(s) failed" >&2
+    exit 1
+  fi
+  exit 0
+}
