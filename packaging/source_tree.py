@@ -19,22 +19,27 @@ build with a wrong date or name.
 it changed, so that what depends on FILE is not rebuilt for nothing).
 
 `check-release` fails, with one line saying how to make it again, when the
-release in RELEASE_DIR (as scripts/package made it) was not made from the
-tree at ROOT as it is now: its source archive carries the stamp of the tree
-it was packed from.
+packages in RELEASE_DIR (as scripts/package made it) are not made of what
+the tree at ROOT holds now: the release's description (release.json)
+records the digest of the programs' sources, the build files and the
+packaging it was built from, and a tree that differs from it in tests or
+docs only has the same packages.
 
-`tarball` packs the tree as the release's source archive: every file but
-what the top .gitignore ignores, git's own folder and the --exclude paths,
-in name order, dated at the stamp's date, with no owner and only the
-executable bit of each file's mode, and the stamp itself; so the archive
-depends on nothing but the files, and an archive unpacked and packed again
-gives the same bytes. The archive is written beside OUT and renamed into
-place when complete."""
+The tree's files are git's in a checkout (tracked, and untracked ones that
+no rule of git ignores), and the archive's own list (`source-files`) in an
+unpacked source archive.
+
+`tarball` packs the tree as the release's source archive: those files but
+the --exclude paths, in name order, dated at the stamp's date, with no
+owner and only the executable bit of each file's mode, with the stamp and
+the list; so the archive depends on nothing but the files, and an archive
+unpacked and packed again gives the same bytes. The archive is written
+beside OUT and renamed into place when complete."""
 import argparse
-import fnmatch
 import gzip
 import hashlib
 import io
+import json
 import os
 import re
 import subprocess
@@ -45,6 +50,7 @@ sys.dont_write_bytecode = True  # nothing of the build goes into the source tree
 from written_whole import written_whole  # noqa: E402
 
 STAMP_NAME = "source-stamp"
+FILES_NAME = "source-files"
 STAMP_HEADER = ("# The commit these sources were packed from and its date (seconds since\n"
                 "# 1970, UTC): a build of them is named and dated by these two lines.\n")
 COMMIT = re.compile(r"[0-9a-f]{40}(\+[0-9a-f]{20})?")
@@ -55,61 +61,77 @@ class SourceError(Exception):
     """Why the sources cannot be named, dated or packed; one line."""
 
 
-def ignore_patterns(root):
-    """The top .gitignore's patterns as (name pattern, directories only,
-    anchored to the top). Only the forms this tree uses are understood;
-    any other stops the packing rather than packing what git would not."""
-    patterns = []
-    path = os.path.join(root, ".gitignore")
-    if not os.path.exists(path):
-        return patterns
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.rstrip("\n")
-            if not line.strip() or line.startswith("#"):
-                continue
-            directories = line.endswith("/")
-            body = line.rstrip("/")
-            anchored = body.startswith("/")
-            body = body.lstrip("/")
-            if not body or "/" in body or body.startswith("!") or "**" in body:
-                raise SourceError(f".gitignore: the pattern '{line}' is not one this packer understands")
-            patterns.append((body, directories, anchored))
-    return patterns
+def git_files(root):
+    """What git sees of the checkout at ROOT: the tracked files and the
+    untracked ones that are not ignored, by every rule git reads
+    (.gitignore files, .git/info/exclude, core.excludesFile)."""
+    try:
+        listed = git(root, "ls-files", "-z", "--cached", "--others", "--exclude-standard")
+    except subprocess.CalledProcessError as error:
+        raise SourceError(f"git could not list the files: {error.stderr.strip()}") from None
+    return [name for name in dict.fromkeys(listed.split("\0")) if name]
 
 
-def ignored(name, is_directory, at_top, patterns):
-    return any(fnmatch.fnmatchcase(name, body) and (is_directory or not directories) and (at_top or not anchored)
-               for body, directories, anchored in patterns)
+def archive_files(root):
+    """The list an unpacked source archive carries of its own files."""
+    path = os.path.join(root, FILES_NAME)
+    try:
+        with open(path, encoding="utf-8") as f:
+            return [line.rstrip("\n") for line in f if line.strip()]
+    except FileNotFoundError:
+        raise SourceError(f"{path} is missing, so nothing says which files are the sources; "
+                          "unpack the release's source archive again") from None
 
 
 def source_files(root, excluded=()):
-    """The tree's files, relative to ROOT, in name order."""
+    """The tree's files, relative to ROOT, in name order: git's list in a
+    checkout, the archive's own in an unpacked source archive; files the
+    list names that are gone (a deletion not yet committed) are not."""
     root = os.path.realpath(root)
-    patterns = ignore_patterns(root)
-    excluded = {os.path.realpath(path) for path in excluded}
+    excluded = [os.path.realpath(path) for path in excluded]
+    listed = archive_files(root) if os.path.exists(os.path.join(root, STAMP_NAME)) else git_files(root)
     found = []
-    for folder, directories, files in os.walk(root):
-        at_top = folder == root
-        keep = []
-        for name in directories:
-            path = os.path.join(folder, name)
-            if os.path.islink(path):
-                raise SourceError(f"{os.path.relpath(path, root)} is a link; the sources hold none")
-            if not ((at_top and name == ".git") or path in excluded or ignored(name, True, at_top, patterns)):
-                keep.append(name)
-        directories[:] = keep
-        for name in files:
-            path = os.path.join(folder, name)
-            relative = os.path.relpath(path, root)
-            if (at_top and name in (".git", STAMP_NAME)) or path in excluded or ignored(name, False, at_top, patterns):
-                continue
-            if os.path.islink(path) or not os.path.isfile(path):
-                raise SourceError(f"{relative} is not a plain file; the sources hold none other")
-            if name == ".gitignore" and not at_top:
-                raise SourceError(f"{relative}: only the top .gitignore is read")
-            found.append(relative)
+    for relative in listed:
+        path = os.path.join(root, relative)
+        if relative in (STAMP_NAME, FILES_NAME) or any(path == e or path.startswith(e + os.sep) for e in excluded):
+            continue
+        if os.path.islink(path):
+            raise SourceError(f"{relative} is a link; the sources hold none")
+        if not os.path.lexists(path):
+            continue
+        if not os.path.isfile(path):
+            raise SourceError(f"{relative} is not a plain file; the sources hold none other")
+        found.append(relative)
     return sorted(found)
+
+
+# What the packages are not made of: the tests and their tools, the
+# benchmarks, the docs, and the scripts that only run or test the programs.
+# Editing these leaves the packages of a tree the packages of it; anything
+# else counts, so a new file is taken for an input until it is named here.
+# packaging/tests/built_from_check.py holds this against what the release
+# builds read.
+NOT_BUILT_FROM_FOLDERS = ("tests", "bench")
+NOT_BUILT_FROM = ("docs/", "testing/", ".ci/", "README.md", "scripts/test", "scripts/run", "scripts/run-",
+                  "scripts/windows-runner", "scripts/lib/on-runner", "scripts/lib/windows-tests",
+                  "scripts/lib/wine32", "scripts/lib/wine64", "scripts/lib/wineserver",
+                  "scripts/lib/wine-session.sh", "scripts/lib/x-session.sh", "scripts/lib/run-options.sh",
+                  "scripts/lib/qemu-x87-exact-loads.patch")
+
+
+def packages_made_of(relative):
+    parts = relative.split("/")
+    if any(part in NOT_BUILT_FROM_FOLDERS for part in parts[:-1]):
+        return False
+    return not any(relative == rule or (rule.endswith(("/", "-")) and relative.startswith(rule))
+                   for rule in NOT_BUILT_FROM)
+
+
+def built_from(root):
+    """The digest of what the packages of the tree at ROOT are made of: the
+    programs' sources, the build files and the packaging, the detached
+    signatures included (they are attached to the packages)."""
+    return tree_digest(root, [name for name in source_files(root) if packages_made_of(name)])
 
 
 def executable(path):
@@ -208,10 +230,11 @@ def write_tarball(root, prefix, output, excluded):
                 if name not in added:
                     added.add(name)
                     archive.addfile(entry(name, 0, 0o755, tarfile.DIRTYPE))
-        stamp = stamp_text(commit, date).encode()
-        for name in sorted(files + [STAMP_NAME]):
-            if name == STAMP_NAME:
-                archive.addfile(entry(name, len(stamp), 0o644), io.BytesIO(stamp))
+        made = {STAMP_NAME: stamp_text(commit, date).encode(),
+                FILES_NAME: "".join(name + "\n" for name in files).encode()}
+        for name in sorted(files + list(made)):
+            if name in made:
+                archive.addfile(entry(name, len(made[name]), 0o644), io.BytesIO(made[name]))
                 continue
             path = os.path.join(root, name)
             with open(path, "rb") as f:
@@ -224,22 +247,24 @@ def write_tarball(root, prefix, output, excluded):
 
 
 def check_release(release, root):
-    """Raises SourceError unless RELEASE was made from ROOT as it is now."""
+    """Raises SourceError unless the packages in RELEASE are made of what
+    the tree at ROOT holds now: its description records the digest of what
+    they were built from (built_from). A tree that differs in tests or docs
+    only has the same packages."""
     remake = "make them again with scripts/test package (or scripts/package --allow-dirty --out DIR)"
-    folder = os.path.join(release, "source")
-    archives = sorted(name for name in os.listdir(folder) if name.endswith(".tar.gz")) if os.path.isdir(folder) else []
-    if len(archives) != 1:
-        raise SourceError(f"{release} holds no release (no single source archive in source/); {remake}")
-    archive = os.path.join(folder, archives[0])
-    with tarfile.open(archive) as packed:
-        member = next((m for m in packed.getmembers() if m.name.endswith("/" + STAMP_NAME)), None)
-        if member is None:
-            raise SourceError(f"{archive} has no {STAMP_NAME}; {remake}")
-        made_from = parse_stamp(packed.extractfile(member).read().decode(errors="replace"), archive)
-    now = read_stamp(root)
-    if made_from != now:
-        raise SourceError(f"the packages in {release} were made from {made_from[0]}, not from this tree "
-                          f"({now[0]}); {remake}")
+    path = os.path.join(release, "release.json")
+    try:
+        with open(path, encoding="utf-8") as f:
+            source = json.load(f)["source"]
+        made_from, commit = source["built_from"], source["commit"]
+    except FileNotFoundError:
+        raise SourceError(f"{release} holds no release (no release.json); {remake}") from None
+    except (ValueError, KeyError, TypeError):
+        raise SourceError(f"{path} does not say what the packages were built from; {remake}") from None
+    if made_from != built_from(root):
+        raise SourceError(f"the packages in {release} were made from other sources than this tree's "
+                          f"(programs, build files or packaging differ; they are of {commit}, this tree "
+                          f"is {read_stamp(root)[0]}); {remake}")
 
 
 def main():

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The words every shell test of both programs and of the release is written
 # in, as git's tests share test-lib.sh. Source it, run checks, end with
 # finish:
@@ -24,22 +25,31 @@ check() {
   if "$@"; then ok "$name"; else fail "$name"; fi
 }
 
-# expect_refusal [--one-line] NAME PATTERN COMMAND...: the command, run with
-# no input, fails, and the last line it writes (standard output and error
-# together) matches the extended regular expression PATTERN; with
-# --one-line that line is all it writes. When REFUSAL_LEAVES names a
+# expect_refusal [--one-line | --unfolded] NAME PATTERN COMMAND...: the
+# command, run with no input, fails, and the last line it writes (standard
+# output and error together) matches the extended regular expression
+# PATTERN; with --one-line that line is all it writes; with --unfolded the
+# pattern is looked for anywhere in the output read as one line (CMake
+# folds its messages over lines and adds its own after them). When REFUSAL_LEAVES names a
 # function, it is called after a matching refusal and must succeed too
 # (what the refusal must leave as it was); what it prints is the reason.
 # The output stays in $REFUSAL_OUTPUT for further checks.
 REFUSAL_LEAVES=''
 REFUSAL_OUTPUT=''
 expect_refusal() {
-  local one_line=0
-  if [ "$1" = --one-line ]; then one_line=1; shift; fi
+  local one_line=0 unfolded=0
+  case "$1" in
+    --one-line) one_line=1; shift ;;
+    --unfolded) unfolded=1; shift ;;
+  esac
   local name=$1 pattern=$2 status=0 last reason
   shift 2
   REFUSAL_OUTPUT=$("$@" 2>&1 </dev/null) || status=$?
   last=$(tail -n 1 <<<"$REFUSAL_OUTPUT")
+  if [ "$unfolded" -eq 1 ]; then
+    last=$(tr -s ' \n' ' ' <<<"$REFUSAL_OUTPUT" | grep -oE -- "$pattern.*" | cut -c1-160)
+    [ -n "$last" ] || last=$(tr -s ' \n' ' ' <<<"$REFUSAL_OUTPUT")
+  fi
   if [ "$status" -eq 0 ]; then
     fail "$name: $(basename "$1") succeeded"
   elif ! grep -qE -- "$pattern" <<<"$last"; then
@@ -51,6 +61,25 @@ expect_refusal() {
   else
     ok "$name: $last"
   fi
+}
+
+# scratch [NAME]: $work, a scratch folder that goes when the script ends.
+scratch() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/${1:-test}.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+}
+
+# scratch_clone SOURCE_DIR: $clone, a throw-away clone of SOURCE_DIR's last
+# commit in the scratch folder (scratch first).
+scratch_clone() {
+  clone=$work/clone
+  git clone --quiet --no-hardlinks "$1" "$clone"
+}
+
+# release_value RELEASE KEY[.KEY...]: one value of the release's
+# description (RELEASE/release.json), as packaging/release.py get prints it.
+release_value() {
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../packaging/release.py" get "$1" "$2"
 }
 
 # finish [WHAT]: the script's end; exits 1 when any check failed.

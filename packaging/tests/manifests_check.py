@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Checks the winget and Scoop manifests of a release against its files:
 
-    manifests_check.py RELEASE URL_BASE VERSION
+    manifests_check.py RELEASE URL_BASE
 
 Each file parses (YAML, JSON), has the fields its kind requires, and every
 address, hash, product and upgrade code, scope and architecture is that of
-the file it names; every zip and installer of the release is described.
+the file it names, as the release's description (RELEASE/release.json)
+tells it; every zip and installer of the release is described.
 Prints one line per problem and exits 1 when there is any."""
 import glob
 import hashlib
@@ -17,6 +18,10 @@ import zipfile
 
 import yaml
 
+sys.dont_write_bytecode = True  # nothing of the test goes into the source tree
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import release as release_description  # noqa: E402
+
 REQUIRED = {
     "version": ["PackageIdentifier", "PackageVersion", "DefaultLocale", "ManifestType", "ManifestVersion"],
     "installer": ["PackageIdentifier", "PackageVersion", "Installers", "ManifestType", "ManifestVersion"],
@@ -24,7 +29,6 @@ REQUIRED = {
                       "ShortDescription", "ManifestType", "ManifestVersion"],
 }
 INSTALLER_REQUIRED = ["Architecture", "InstallerType", "InstallerUrl", "InstallerSha256"]
-ARCHITECTURES = {"x64": "x86_64", "x86": "x86", "64bit": "x86_64", "32bit": "x86"}
 
 
 def sha256(path):
@@ -39,8 +43,13 @@ def msi_properties(path):
 
 
 class Check:
-    def __init__(self, release, url_base, version):
-        self.release, self.base, self.version = release, url_base.rstrip("/"), version
+    def __init__(self, release, url_base):
+        self.release, self.base = release, url_base.rstrip("/")
+        self.description = release_description.load(release)
+        self.version = self.description["version"]
+        # winget's and Scoop's names of each architecture, to ours.
+        self.architectures = {names[ecosystem]: ours for ours, names in self.description["architectures"].items()
+                              for ecosystem in ("winget", "scoop")}
         self.problems = []
         self.described = set()
 
@@ -56,7 +65,8 @@ class Check:
         if not (path and os.path.isfile(path)):
             return None
         self.described.add(name)
-        self.expect(name.endswith(f"-{self.version}-windows-{ARCHITECTURES.get(architecture, '?')}.{name[-3:]}"),
+        described = [e for e in self.description["files"] if e["name"] == name]
+        self.expect(described and described[0].get("architecture") == self.architectures.get(architecture),
                     f"{where}: {name} is not for the architecture {architecture}")
         return path
 
@@ -129,8 +139,8 @@ class Check:
 
 
 def main():
-    release, url_base, version = sys.argv[1:4]
-    check = Check(release, url_base, version)
+    release, url_base = sys.argv[1:3]
+    check = Check(release, url_base)
     manifests = os.path.join(release, "manifests")
     packages = sorted(glob.glob(os.path.join(manifests, "winget", "*")))
     scoops = sorted(glob.glob(os.path.join(manifests, "scoop", "*.json")))
@@ -139,8 +149,9 @@ def main():
         check.winget_package(folder)
     for path in scoops:
         check.scoop(path)
-    for path in glob.glob(os.path.join(release, "*.zip")) + glob.glob(os.path.join(release, "*.msi")):
-        check.expect(os.path.basename(path) in check.described, f"{os.path.basename(path)}: described by no manifest")
+    for entry in check.description["files"]:
+        if entry["kind"] in ("zip", "msi"):
+            check.expect(entry["name"] in check.described, f"{entry['name']}: described by no manifest")
     for problem in check.problems:
         print(f"manifests: {problem}")
     if not check.problems:

@@ -7,13 +7,13 @@ the prefix's files and registry; an uninstall must leave them as they were.
 A release that scripts/package signed (UNSIGNED-SHA256SUMS beside the
 installer) must install programs whose signatures Windows accepts.
 
-Environment: MSI (the shipped installer) and VERSION (its version),
-VOLTAMP_ZIP and MUTEFIELD_ZIP (the
-shipped zips, whose files make a second installer of a higher version),
-MAKE_MSI (packaging/windows/make_msi.py), TRUST_CHECK (trust_check.exe),
+Environment: RELEASE (the shipped release, whose description,
+release.json, gives the version and the publisher), MSI (the shipped
+installer), VOLTAMP_ZIP and MUTEFIELD_ZIP (the shipped zips), MAKE_MSI (packaging/windows/make_msi.py), TRUST_CHECK (trust_check.exe),
 WINE, DISPLAY; PROGRAM_WINE, the Wine that starts the installed programs
 (default WINE); OTHER_MSI, the installer of the other architecture, for the
 test that each replaces the other."""
+import json
 import os
 import pwd
 import re
@@ -28,9 +28,8 @@ import e2e_harness
 from e2e_harness import windows_path
 
 # Where each architecture's installer puts the programs in the tests' 64-bit
-# prefix, by the platform of its Summary Information, and make_msi.py's name
-# for it.
-PROGRAM_FILES = {"x64": ("Program Files", "x64"), "Intel": ("Program Files (x86)", "x86")}
+# prefix, by the platform of its Summary Information.
+PROGRAM_FILES = {"x64": "Program Files", "Intel": "Program Files (x86)"}
 INSTALLED = ["Voltamp.exe", "Mutefield.exe", "LICENSE.txt", "THIRD-PARTY-NOTICES-Voltamp.txt",
              "THIRD-PARTY-NOTICES-Mutefield.txt"]
 # A per-machine install puts its shortcuts into the Start menu of all users;
@@ -62,11 +61,16 @@ TRUST_E_NOSIGNATURE = 0x800B0100
 TRUST_E_BAD_DIGEST = 0x80096010
 
 
-MSI_ENVIRONMENT = ("MSI", "VERSION", "VOLTAMP_ZIP", "MUTEFIELD_ZIP", "MAKE_MSI", "TRUST_CHECK", "WINE", "DISPLAY")
+MSI_ENVIRONMENT = ("RELEASE", "MSI", "VOLTAMP_ZIP", "MUTEFIELD_ZIP", "MAKE_MSI", "TRUST_CHECK", "WINE", "DISPLAY")
 
 
 def environment_error():
     return e2e_harness.environment_error(MSI_ENVIRONMENT)
+
+
+def release_description():
+    with open(os.path.join(os.environ["RELEASE"], "release.json"), encoding="utf-8") as f:
+        return json.load(f)
 
 
 def wineserver():
@@ -170,12 +174,7 @@ def platform(msi):
 
 def folder_of(msi):
     """The installed folder, relative to drive C:."""
-    return PROGRAM_FILES[platform(msi)][0] + "/Voltamp and Mutefield"
-
-
-def unpack(zip_path, folder):
-    with zipfile.ZipFile(zip_path) as archive:
-        archive.extractall(folder)
+    return PROGRAM_FILES[platform(msi)] + "/Voltamp and Mutefield"
 
 
 class InstallerTest(unittest.TestCase):
@@ -188,6 +187,7 @@ class InstallerTest(unittest.TestCase):
         self.msi = os.path.join(self.folder, os.path.basename(os.environ["MSI"]))
         shutil.copyfile(os.environ["MSI"], self.msi)
         self.folder_installed = folder_of(self.msi)
+        self.release = release_description()
 
     def tearDown(self):
         self.prefix.close()
@@ -267,8 +267,8 @@ class InstallerTest(unittest.TestCase):
         entries = self.prefix.uninstall_entries()
         self.assertEqual(len(entries), 1, entries)
         (entry,) = entries.values()
-        self.assertEqual(entry["DisplayVersion"], os.environ["VERSION"])
-        self.assertEqual(entry["Publisher"], "The Voltamp and Mutefield developers")
+        self.assertEqual(entry["DisplayVersion"], self.release["version"])
+        self.assertEqual(entry["Publisher"], self.release["publisher"])
         self.assertEqual(entry.get("NoModify"), "0x1")
         self.assertIn("EstimatedSize", entry)
         self.assertTrue(self.prefix.product_icon().endswith("voltamp.ico"), self.prefix.product_icon())
@@ -306,21 +306,16 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(self.installed_files(), set())
 
     def test_upgrade_replaces_and_downgrade_is_refused(self):
-        # The same programs as a higher version, made as the package step makes it.
-        files = os.path.join(self.folder, "files")
-        unpack(os.environ["VOLTAMP_ZIP"], os.path.join(files, "voltamp"))
-        unpack(os.environ["MUTEFIELD_ZIP"], os.path.join(files, "mutefield"))
-        source = os.path.join(os.path.dirname(os.environ["MAKE_MSI"]), "..", "..")
+        # The same programs as a higher version, made as the package step
+        # makes it, from the release's description with another version.
+        description = dict(self.release, version="99.0.0")
+        description_file = os.path.join(self.folder, "release-99.json")
+        with open(description_file, "w", encoding="utf-8") as f:
+            json.dump(description, f)
         higher = os.path.join(self.folder, "VoltampMutefield-99.0.0.msi")
-        subprocess.run(["python3", os.environ["MAKE_MSI"], "--arch", PROGRAM_FILES[platform(self.msi)][1],
-                        "--version", "99.0.0", "--commit", "test",
-                        "--mtime", "1700000000", "--output", higher,
-                        os.path.join(files, "voltamp", "Voltamp.exe"), os.path.join(files, "mutefield", "Mutefield.exe"),
-                        os.path.join(files, "voltamp", "LICENSE.txt"),
-                        os.path.join(files, "voltamp", "THIRD-PARTY-NOTICES.txt") + "=THIRD-PARTY-NOTICES-Voltamp.txt",
-                        os.path.join(files, "mutefield", "THIRD-PARTY-NOTICES.txt") + "=THIRD-PARTY-NOTICES-Mutefield.txt",
-                        os.path.join(source, "current_calculator", "app", "voltamp.ico"),
-                        os.path.join(source, "silent_entry", "app", "mutefield.ico")],
+        subprocess.run(["python3", os.environ["MAKE_MSI"], "--description", description_file,
+                        "--name", os.path.basename(os.environ["MSI"]), "--from", os.environ["RELEASE"],
+                        "--commit", "test", "--output", higher],
                        check=True, timeout=300)
 
         self.install(self.msi, "/qn")
@@ -356,7 +351,7 @@ class InstallerTest(unittest.TestCase):
             self.install(first, "/qn")
             self.install(then, "/qn")
             entries = self.prefix.uninstall_entries()
-            self.assertEqual([e["DisplayVersion"] for e in entries.values()], [os.environ["VERSION"]], entries)
+            self.assertEqual([e["DisplayVersion"] for e in entries.values()], [self.release["version"]], entries)
             self.assertEqual(self.installed_files(folder_of(then)), set(INSTALLED))
             self.assertFalse(os.path.exists(self.prefix.drive_c(folder_of(first))), folder_of(first))
             self.assertEqual(self.prefix.msiexec("/x", windows_path(then), "/qn")[0], 0)

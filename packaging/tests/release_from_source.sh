@@ -19,14 +19,13 @@
 # line for each check; exits non-zero when any fails.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$root/testing/lib.sh"
 release=$(realpath "${1:?usage: release_from_source.sh RELEASE_DIR [SIGNATURES_ROOT]}")
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-archive=$(find "$release/source" -maxdepth 1 -name 'voltamp-mutefield-*.tar.gz' | head -1)
-[ -n "$archive" ] || { echo "FAIL: no source archive in $release/source"; exit 1; }
+version=$(release_value "$release" version) || exit 1
+archive=$release/$(/usr/bin/python3 "$root/packaging/release.py" files "$release" --kind source)
+[ -f "$archive" ] || { echo "FAIL: the release describes no source archive that it holds"; exit 1; }
 name=$(basename "$archive" .tar.gz)
-version=${name#voltamp-mutefield-}
 signed=()
 [ ! -f "$release/UNSIGNED-SHA256SUMS" ] || signed=(--signatures "$(realpath -m "${2:?a signed release needs its signatures}")/$version")
 qt=$("$root/scripts/qt-windows" --check) || { echo "FAIL: no Qt for Windows in the cache"; exit 1; }
@@ -55,7 +54,7 @@ if "${without_git[@]}" "$tree/scripts/package" --build-dir "$work/build" --out "
   diff <(cd "$release" && find . -type f | LC_ALL=C sort) <(cd "$work/dist" && find . -type f | LC_ALL=C sort) ||
     differ=1
   if [ "$differ" -eq 0 ]; then
-    echo "ok: the source archive packs the same release, every file alike ($(cd "$release" && find . -type f | wc -l) files)"
+    ok "the source archive packs the same release, every file alike ($(cd "$release" && find . -type f | wc -l) files)"
   else
     fail "the release packed from the source archive differs from this one"
   fi
@@ -96,7 +95,8 @@ sed -n '3,$s/^/  /p' "$script"
 if "${without_git[@]}" QT_WINDOWS_CACHE="$work/empty-cache" bash "$script" >"$work/recipe.log" 2>&1; then
   relinked=$user/$name/build/release-windows/silent_entry/Mutefield.exe
   # Of a signed release, the program as it was signed: its record names it.
-  zip=Mutefield-$version-windows-x86_64.zip
+  zip=$(/usr/bin/python3 "$root/packaging/release.py" files "$release" --kind zip --program Mutefield \
+        --architecture x86_64)
   if [ -f "$release/UNSIGNED-SHA256SUMS" ]; then
     shipped_sum=$(awk -v name="$zip/Mutefield.exe" '$2 == name { print $1 }' "$release/UNSIGNED-SHA256SUMS")
   else
@@ -104,7 +104,7 @@ if "${without_git[@]}" QT_WINDOWS_CACHE="$work/empty-cache" bash "$script" >"$wo
 print(hashlib.sha256(zipfile.ZipFile(sys.argv[1]).read("Mutefield.exe")).hexdigest())' "$release/$zip")
   fi
   if [ -n "$shipped_sum" ] && [ "$(sha256sum <"$relinked" | cut -d' ' -f1)" = "$shipped_sum" ]; then
-    echo "ok: Mutefield.exe relinked with a Qt of its own is the shipped one${signed:+ as it was signed}, byte for byte ($(stat -c %s "$relinked") bytes)"
+    ok "Mutefield.exe relinked with a Qt of its own is the shipped one${signed:+ as it was signed}, byte for byte ($(stat -c %s "$relinked") bytes)"
   else
     fail "Mutefield.exe relinked with the same Qt in another folder differs from the shipped one"
   fi
@@ -117,22 +117,6 @@ fi
 rm -rf "$user"
 
 # --- 3. what is missing is named ------------------------------------------------
-# expect_one_line NAME PATTERN COMMAND...: COMMAND fails and says PATTERN
-# (CMake folds a message over lines, so the output is read unfolded).
-expect_one_line() {
-  local name=$1 pattern=$2 said
-  shift 2
-  if "$@" >"$work/refusal.log" 2>&1; then
-    fail "$name: it went on"
-    return
-  fi
-  said=$(tr -s ' \n' ' ' <"$work/refusal.log")
-  if grep -qE "$pattern" <<<"$said"; then
-    echo "ok: $name: $(grep -oE "$pattern.*" <<<"$said" | cut -c1-120)"
-  else
-    fail "$name: the message does not say what is missing:"; tail -10 "$work/refusal.log"
-  fi
-}
 configure() {  # configure PRESET BUILD [ARGS...]: a shipping build of the unpacked archive
   local preset=$1 build=$2
   shift 2
@@ -140,24 +124,23 @@ configure() {  # configure PRESET BUILD [ARGS...]: a shipping build of the unpac
 }
 cp "$tree/source-stamp" "$work/stamp"
 rm "$tree/source-stamp"
-expect_one_line "stamp missing, configure" "source-stamp is missing and .* is not a git checkout" \
+expect_refusal --unfolded "stamp missing, configure" "source-stamp is missing and .* is not a git checkout" \
   configure release-linux "$work/b1"
-expect_one_line "stamp missing, scripts/package" "not a git checkout, and no source-stamp" \
+expect_refusal --unfolded "stamp missing, scripts/package" "not a git checkout, and no source-stamp" \
   "${without_git[@]}" "$tree/scripts/package" --build-dir "$work/b2" --out "$work/d2"
 sed 's/^date .*/date yesterday/' "$work/stamp" >"$tree/source-stamp"
-expect_one_line "date damaged" "has no valid 'date' line" configure release-linux "$work/b3"
+expect_refusal --unfolded "date damaged" "has no valid 'date' line" configure release-linux "$work/b3"
 sed 's/^commit .*/commit 12345/' "$work/stamp" >"$tree/source-stamp"
-expect_one_line "commit damaged" "has no valid 'commit' line" configure release-linux "$work/b4"
+expect_refusal --unfolded "commit damaged" "has no valid 'commit' line" configure release-linux "$work/b4"
 cp "$work/stamp" "$tree/source-stamp"
 [ ! -e "$work/d2" ] || fail "scripts/package left a release behind after refusing"
 
 rm -rf "$work/your-qt/third-party/used.txt"
-expect_one_line "Qt prefix without its record" "your-qt/third-party/used.txt is missing" \
+expect_refusal --unfolded "Qt prefix without its record" "your-qt/third-party/used.txt is missing" \
   configure release-windows "$work/b5" -DQT_WINDOWS_PREFIX="$work/your-qt"
-expect_one_line "scripts/qt-windows --build-from without sources" "holds no Qt sources" \
+expect_refusal --unfolded "scripts/qt-windows --build-from without sources" "holds no Qt sources" \
   "$tree/scripts/qt-windows" --build-from "$work/nothing" --prefix "$work/new-qt"
-expect_one_line "scripts/qt-windows --build-from onto a Qt" "exists already" \
+expect_refusal --unfolded "scripts/qt-windows --build-from onto a Qt" "exists already" \
   "$tree/scripts/qt-windows" --build-from "$tree" --prefix "$work/your-qt"
 
-[ "$failures" -eq 0 ] || { echo "release_from_source: $failures check(s) failed"; exit 1; }
-echo "release_from_source: all checks passed"
+finish release_from_source

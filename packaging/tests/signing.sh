@@ -9,17 +9,25 @@
 # release are checked against its files.
 #
 #   signing.sh BUILD_ROOT SHIPPED SIGNATURES
+#
+# SHIPPED is the unsigned release of the working tree (scripts/package made
+# it just before); its description gives the version.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$root/testing/lib.sh"
 build_root=$(realpath -m "$1") shipped=$(realpath -m "$2") signatures_root=$(realpath -m "$3")
-version=$(sed -n 's/^project(.* VERSION \([0-9][0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
+version=$(release_value "$shipped" version)
+named() {  # named KIND [PROGRAM [ARCHITECTURE]]: the release's file of that kind
+  /usr/bin/python3 "$root/packaging/release.py" files "$shipped" --kind "$1" ${2:+--program "$2"} \
+    --architecture "${3:-x86_64}"
+}
+voltamp_zip=$(named zip Voltamp) voltamp_x86_zip=$(named zip Voltamp x86) mutefield_zip=$(named zip Mutefield)
+msi_name=$(named msi)
 signatures=$signatures_root/$version
 work=$(mktemp -d "${TMPDIR:-/tmp}/signing-test.XXXXXX")
 tsa_pid=''
-trap '[ -z "$tsa_pid" ] || kill "$tsa_pid"; rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-ok() { echo "ok: $*"; }
+decoy=$build_root/signing-test-decoy
+trap '[ -z "$tsa_pid" ] || kill "$tsa_pid"; rm -rf "$work" "$decoy"' EXIT
 start=$SECONDS
 
 # --- the throwaway keys: a CA, its code-signing certificate, one without that
@@ -88,48 +96,43 @@ for _ in $(seq 50); do [ -s "$work/tsa.port" ] && break; sleep 0.1; done
 tsa=http://127.0.0.1:$(cat "$work/tsa.port")/
 
 # --- what scripts/sign refuses, each with one line and nothing written -----------
-expect_refusal() {  # expect_refusal NAME PATTERN ARGS...
-  local name=$1 pattern=$2 status=0
-  shift 2
-  "$@" >"$work/out" 2>&1 </dev/null || status=$?
-  if [ "$status" -eq 0 ]; then
-    fail "$name: scripts/sign succeeded"
-  elif [ "$(wc -l <"$work/out")" -ne 1 ] || ! grep -qE "$pattern" "$work/out"; then
-    fail "$name: not one line that says why:"; cat "$work/out" >&2
-  elif [ -e "$signatures" ] || ls -A "$signatures_root" 2>/dev/null | grep -q .; then
-    fail "$name: something was written to $signatures_root"
-  else
-    ok "$name: $(cat "$work/out")"
+nothing_signed() {
+  if [ -e "$signatures" ] || ls -A "$signatures_root" 2>/dev/null | grep -q .; then
+    echo "something was written to $signatures_root"
+    return 1
   fi
 }
+REFUSAL_LEAVES=nothing_signed
+refused() { expect_refusal --one-line "$@"; }
 rm -rf "$signatures_root"
 # A clean checkout is signed as a maintainer signs it; a working tree with
 # changes (a developer's test run) as it is.
 sign=("$root/scripts/sign" --build-dir "$build_root" --signatures "$signatures")
 [ -z "$(git -C "$root" status --porcelain --untracked-files=normal)" ] || sign+=(--allow-dirty)
-expect_refusal "missing key" "key .*signer-missing.key is missing" \
+refused "missing key" "key .*signer-missing.key is missing" \
   "${sign[@]}" --cert "$work/signer-chain.pem" --key "$work/signer-missing.key"
-expect_refusal "not a key" "cannot be read as a private key" \
+refused "not a key" "cannot be read as a private key" \
   "${sign[@]}" --cert "$work/signer-chain.pem" --key "$work/signer.pem"
-expect_refusal "key of another certificate" "not the key of the chain's first certificate" \
+refused "key of another certificate" "not the key of the chain's first certificate" \
   "${sign[@]}" --cert "$work/signer-chain.pem" --key "$work/server.key"
-expect_refusal "wrong password" "cannot be opened: wrong password" \
+refused "wrong password" "cannot be opened: wrong password" \
   "${sign[@]}" --pkcs12 "$work/signer.p12" --password-file "$work/wrong-password"
-expect_refusal "no password and no terminal" "no terminal to ask" "${sign[@]}" --pkcs12 "$work/signer.p12"
-expect_refusal "certificate without code signing" "not for code signing" \
+refused "no password and no terminal" "no terminal to ask" "${sign[@]}" --pkcs12 "$work/signer.p12"
+refused "certificate without code signing" "not for code signing" \
   "${sign[@]}" --cert "$work/server-chain.pem" --key "$work/server.key"
-expect_refusal "chain without its root" "does not end with its root" \
+refused "chain without its root" "does not end with its root" \
   "${sign[@]}" --cert "$work/signer.pem" --key "$work/signer.key"
-expect_refusal "time-stamp server that does not answer" "osslsigncode sign failed" \
+refused "time-stamp server that does not answer" "osslsigncode sign failed" \
   "${sign[@]}" --cert "$work/signer-chain.pem" --key "$work/signer.key" --timestamp http://127.0.0.1:9/
-expect_refusal "time-stamp of an authority the signatures do not trust" "its time-stamp does not verify" \
+refused "time-stamp of an authority the signatures do not trust" "its time-stamp does not verify" \
   "${sign[@]}" --cert "$work/signer-chain.pem" --key "$work/signer.key" --timestamp "$tsa"
 git clone --quiet --no-hardlinks "$root" "$work/clone"
 release_commit() { /usr/bin/python3 "$work/clone/packaging/source_tree.py" stamp "$work/clone" --field commit; }
 before=$(release_commit)
 echo scratch >"$work/clone/notes.txt"
-expect_refusal "checkout with changes" "not committed" \
+refused "checkout with changes" "not committed" \
   "$work/clone/scripts/sign" --signatures "$signatures" --cert "$work/signer-chain.pem" --key "$work/signer.key"
+REFUSAL_LEAVES=''
 
 # A commit of nothing but signatures leaves the release's date and package code.
 mkdir -p "$work/clone/packaging/signatures/$version" && mv "$work/clone/notes.txt" "$work/clone/packaging/signatures/$version/"
@@ -138,6 +141,19 @@ after=$(release_commit)
 [ "$before" = "$after" ] && [ "$after" != "$(git -C "$work/clone" rev-parse HEAD)" ] &&
   ok "a commit of signatures only leaves the release commit at ${after:0:12}" ||
   fail "the release commit moved with a commit of signatures ($before, then $after)"
+# What scripts/package refuses, as the linux tests check it, holds after such
+# a commit too: the tree is clean, and its stamp is the release's.
+if "$root/packaging/tests/package_refusals.sh" "$work/clone" >"$work/refusals.log" 2>&1; then
+  ok "after a commit of signatures, scripts/package refuses as before"
+else
+  fail "after a commit of signatures, package_refusals.sh fails:"; cat "$work/refusals.log" >&2
+fi
+
+# Signing reads the release it builds, not whatever else lies in the build
+# folder: here another shipping build configured beside it, as
+# scripts/run mutefield-windows makes one.
+(cd "$root" && cmake --preset release-windows -B "$decoy") >"$work/decoy.log" 2>&1 ||
+  { cat "$work/decoy.log" >&2; fail "the other shipping build could not be configured"; }
 
 # --- sign, from the PKCS#12 file, then attach -------------------------------------
 t=$SECONDS
@@ -183,12 +199,15 @@ done <"$signatures/UNSIGNED-SHA256SUMS"
 
 # osslsigncode attach-signature writes its output even when it fails: a verify
 # of that output must fail for a signature that is not the file's.
-voltamp=$work/release/Voltamp-$version-windows-x86_64.zip/Voltamp.exe
-mutefield=$work/release/Mutefield-$version-windows-x86_64.zip/Mutefield.exe
-msi_name=VoltampMutefield-$version-windows-x86_64.msi
+voltamp=$work/release/$voltamp_zip/Voltamp.exe
+mutefield=$work/release/$mutefield_zip/Mutefield.exe
 osslsigncode remove-signature -in "$mutefield" -out "$work/mutefield-unsigned.exe" >/dev/null
-args=$(find "$build_root" -path "*/packaging/$msi_name.args" | head -1)
-/usr/bin/python3 "$root/packaging/windows/make_msi.py" "@$args" --version 99.0.0 --output "$work/other-version.msi" \
+/usr/bin/python3 -c 'import json, sys
+description = json.load(open(sys.argv[1]))
+description["version"] = "99.0.0"
+json.dump(description, open(sys.argv[2], "w"))' "$shipped/release.json" "$work/other-version.json"
+/usr/bin/python3 "$root/packaging/windows/make_msi.py" --description "$work/other-version.json" --name "$msi_name" \
+  --from "$shipped" --output "$work/other-version.msi" \
   --replace "Voltamp.exe=$voltamp" --replace "Mutefield.exe=$mutefield"
 cp "$voltamp" "$work/changed.exe"
 printf '\x90' | dd of="$work/changed.exe" bs=1 seek=$((0x1000 + 17)) conv=notrunc status=none
@@ -201,7 +220,7 @@ while read -r what signature file; do
     ok "${what//-/ }: does not verify"
   rm -f "$work/attached"
 done <<EOF
-Voltamp's-signature-on-Mutefield $signatures/Voltamp-$version-windows-x86_64.zip/Voltamp.exe.pem $work/mutefield-unsigned.exe
+Voltamp's-signature-on-Mutefield $signatures/$voltamp_zip/Voltamp.exe.pem $work/mutefield-unsigned.exe
 the-$version-installer's-signature-on-another-version's $signatures/$msi_name.pem $work/other-version.msi
 a-changed-file - $work/changed.exe
 EOF
@@ -213,7 +232,7 @@ t=$SECONDS
   --cert "$work/signer-chain.pem" --key "$work/signer.key" --timestamp "$tsa" --timestamp-root "$work/tsa-ca.pem" \
   >"$work/sign.log" 2>&1 || { cat "$work/sign.log" >&2; exit 1; }
 echo "signing: scripts/sign with a time-stamp took $((SECONDS - t)) s"
-for file in "$work/timestamped-signed/$msi_name" "$work/timestamped-signed/Voltamp-$version-windows-x86_64.zip/Voltamp.exe"; do
+for file in "$work/timestamped-signed/$msi_name" "$work/timestamped-signed/$voltamp_zip/Voltamp.exe"; do
   osslsigncode verify -CAfile "$work/ca.pem" -TSA-CAfile "$work/tsa-ca.pem" -in "$file" >"$work/verify.log" 2>&1 &&
     grep -q "Timestamp Server Signature verification: ok" "$work/verify.log" &&
     ok "$(basename "$file"): signed with a time-stamp that verifies" ||
@@ -223,8 +242,8 @@ done
 # --- scripts/package with signatures that do not fit: one line naming the
 # file, the release as it was ----------------------------------------------------
 cp -r "$signatures" "$work/swapped"
-cp "$signatures/Voltamp-$version-windows-x86_64.zip/Voltamp.exe.pem" \
-  "$work/swapped/Mutefield-$version-windows-x86_64.zip/Mutefield.exe.pem"
+cp "$signatures/$voltamp_zip/Voltamp.exe.pem" \
+  "$work/swapped/$mutefield_zip/Mutefield.exe.pem"
 (cd "$shipped" && find . -type f -exec sha256sum {} + | LC_ALL=C sort) >"$work/before"
 status=0
 "$root/scripts/package" --allow-dirty --build-dir "$build_root" --out "$shipped" --signatures "$work/swapped" \
@@ -232,7 +251,7 @@ status=0
 last=$(tail -1 "$work/out")
 if [ "$status" -eq 0 ]; then
   fail "scripts/package attached Voltamp's signature onto Mutefield"
-elif [[ "$last" != "package: Mutefield-$version-windows-x86_64.zip/Mutefield.exe: "* ]]; then
+elif [[ "$last" != "package: $mutefield_zip/Mutefield.exe: "* ]]; then
   fail "scripts/package's last line does not name the file: $last"
 elif ! diff -q "$work/before" <(cd "$shipped" && find . -type f -exec sha256sum {} + | LC_ALL=C sort) >/dev/null; then
   fail "the release was changed"
@@ -244,11 +263,11 @@ fi
 url_base=https://downloads.example.invalid/voltamp-mutefield/$version
 "$root/scripts/package" --allow-dirty --build-dir "$build_root" --out "$work/described" \
   --signatures "$signatures" --url-base "$url_base" >"$work/package.log" 2>&1 || { cat "$work/package.log" >&2; exit 1; }
-check_manifests() { /usr/bin/python3 "$root/packaging/tests/manifests_check.py" "$1" "$url_base" "$version"; }
+check_manifests() { /usr/bin/python3 "$root/packaging/tests/manifests_check.py" "$1" "$url_base"; }
 check_manifests "$work/described" && ok "the manifests describe the signed release" || fail "the manifests"
 # The same check must catch a manifest that names another file's hash or code.
-x64_zip_hash=$(sha256sum "$work/described/Voltamp-$version-windows-x86_64.zip" | cut -c1-64)
-x86_zip_hash=$(sha256sum "$work/described/Voltamp-$version-windows-x86.zip" | cut -c1-64)
+x64_zip_hash=$(sha256sum "$work/described/$voltamp_zip" | cut -c1-64)
+x86_zip_hash=$(sha256sum "$work/described/$voltamp_x86_zip" | cut -c1-64)
 while read -r what file from to; do
   cp -r "$work/described" "$work/tampered"
   sed -i "s/$from/$to/" "$work/tampered/manifests/$file"
@@ -264,4 +283,4 @@ another-product-code winget/VoltampMutefield.VoltampMutefield/VoltampMutefield.V
 CASES
 
 echo "signing: $((SECONDS - start)) s in all"
-[ "$failures" -eq 0 ] || { echo "$failures signing check(s) failed" >&2; exit 1; }
+finish signing

@@ -3,21 +3,23 @@
 wixl, so that it depends on nothing but its inputs: two builds of one commit
 give the same bytes, two different builds never share a package code.
 
-    make_msi.py [--arch x64|x86] --version V (--commit ID | --commit-file FILE) --mtime EPOCH
-                --output OUT.msi FILE[=NAME] ...
-    make_msi.py @ARGUMENTS [--output OUT.msi] [--replace NAME=FILE ...]
+    make_msi.py --description DESCRIPTION --name NAME --from FOLDER --output OUT.msi
+                [--commit ID | --commit-file FILE] [--replace NAME=FILE ...]
 
-FILE=NAME puts FILE into the installer's folder as NAME (the names
-installer.wxs asks for). @ARGUMENTS reads the arguments from a file, one a
-line: the build writes the ones it uses beside the installer, so that the
-installer can be made again with the same inputs but for the programs, which
---replace NAME=FILE takes from FILE instead (the signed programs of a signed
-release). wixl dates the database at the time of the build
-and gives it a random package code; here the build runs with the clock set
-to EPOCH (faketime), the files are dated at EPOCH too (the cabinet records
-their times), and msibuild then sets the package code, which is derived from
-the version and ID (the commit, and a digest of uncommitted changes if any;
---commit-file names a file that holds it).
+DESCRIPTION is the release's description (packaging/release.py: a build's
+part or a release's release.json). Its entry for the installer NAME says
+what goes into it (made_from): files of the zips in FOLDER and files of the
+sources, each by the name installer.wxs asks for; its version, publisher,
+upgrade code and architecture come from the description too, and its date
+from the sources'. A signed release makes its installer again this way from
+its own description and zips, --replace NAME=FILE taking the file the
+installer calls NAME (a signed program) from FILE instead.
+wixl dates the database at the time of the build and gives it a random
+package code; here the build runs with the clock set to the sources' date
+(faketime), the files are dated then too (the cabinet records their times),
+and msibuild then sets the package code, which is derived from the version
+and ID (the commit, and a digest of uncommitted changes if any; the
+description's commit unless one is given).
 The product code is derived from the version (and for x86 the architecture):
 each version is a new product that replaces the one before (a major
 upgrade). The x86 and x64 installers share the upgrade code, so on a 64-bit
@@ -32,31 +34,68 @@ import subprocess
 import sys
 import tempfile
 import uuid
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # nothing of the build goes into the source tree
 sys.path.insert(0, os.path.dirname(HERE))
+import release  # noqa: E402
 from written_whole import written_whole  # noqa: E402
 
-# installer.wxs's upgrade code, also the namespace of the derived codes.
-UPGRADE_CODE = uuid.UUID("f5b651ba-207e-4ea5-b07d-18184011949e")
+ROOT = os.path.dirname(os.path.dirname(HERE))
 
 
-# By architecture: wixl's, the Summary Information's platform, whether the
-# components are 64-bit, the folder the programs go to, and what the derived
-# codes add to the version (nothing for x64, whose codes came first).
-ARCHITECTURES = {
-    "x64": {"template": "x64", "win64": "yes", "program_files": "ProgramFiles64Folder", "codes": ""},
-    "x86": {"template": "Intel", "win64": "no", "program_files": "ProgramFilesFolder", "codes": " x86"},
-}
+class Installer:
+    """What the description says of one installer: the codes it is known by
+    and how wixl and msibuild are to make it."""
+
+    def __init__(self, description, name):
+        self.entry = release.entry(description, name)
+        if self.entry["kind"] != "msi":
+            raise release.ReleaseError(f"{name} is not an installer of the release")
+        self.version = description["version"]
+        self.publisher = description["publisher"]
+        self.date = description["source"]["date"]
+        self.commit = description["source"].get("commit")
+        # The upgrade code is also the namespace of the derived codes.
+        self.upgrade_code = uuid.UUID(description["upgrade_code"])
+        self.architecture = self.entry["architecture"]
+        self.platform = description["architectures"][self.architecture]["msi"]
+        self.win64 = self.platform == "x64"
+        # What the derived codes add to the version: nothing for x86_64,
+        # whose codes came first.
+        self.codes = "" if self.architecture == "x86_64" else f" {self.architecture}"
+
+    def product_code(self):
+        return str(uuid.uuid5(self.upgrade_code, f"product {self.version}{self.codes}")).upper()
+
+    def package_code(self, commit):
+        return "{" + str(uuid.uuid5(self.upgrade_code, f"package {self.version} {commit}{self.codes}")).upper() + "}"
 
 
-def product_code(version, arch="x64"):
-    return str(uuid.uuid5(UPGRADE_CODE, f"product {version}{ARCHITECTURES[arch]['codes']}")).upper()
-
-
-def package_code(version, commit, arch="x64"):
-    return "{" + str(uuid.uuid5(UPGRADE_CODE, f"package {version} {commit}{ARCHITECTURES[arch]['codes']}")).upper() + "}"
+def gather(installer, source_folder, work, replacements):
+    """Puts the installer's files into WORK, each dated at the sources' date."""
+    for item in installer.entry["made_from"]:
+        if "source" in item:
+            name = os.path.basename(item["source"])
+            content = None
+            path = os.path.join(ROOT, item["source"])
+        else:
+            name = item.get("as", item["file"])
+            with zipfile.ZipFile(os.path.join(source_folder, item["zip"])) as archive:
+                content = archive.read(item["file"])
+            path = None
+        target = os.path.join(work, name)
+        if name in replacements:
+            shutil.copyfile(replacements.pop(name), target)
+        elif content is not None:
+            with open(target, "wb") as f:
+                f.write(content)
+        else:
+            shutil.copyfile(path, target)
+        os.utime(target, (installer.date, installer.date))
+    if replacements:
+        raise release.ReleaseError(f"the installer has no file {', '.join(sorted(replacements))} to replace")
 
 
 def include_own_version(msi, work):
@@ -79,53 +118,49 @@ def include_own_version(msi, work):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
-                                     fromfile_prefix_chars="@")
-    parser.add_argument("--arch", choices=sorted(ARCHITECTURES), default="x64")
-    parser.add_argument("--version", required=True)
-    commit = parser.add_mutually_exclusive_group(required=True)
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--description", required=True)
+    parser.add_argument("--name", required=True)
+    parser.add_argument("--from", dest="source_folder", required=True)
+    commit = parser.add_mutually_exclusive_group()
     commit.add_argument("--commit")
     commit.add_argument("--commit-file")
-    parser.add_argument("--mtime", type=int, required=True)
     parser.add_argument("--output", required=True)
     parser.add_argument("--replace", action="append", default=[], metavar="NAME=FILE")
-    parser.add_argument("files", nargs="+")
     args = parser.parse_args()
-    if args.commit_file:
-        with open(args.commit_file, encoding="utf-8") as f:
-            args.commit = f.read().strip()
-    replacements = dict(r.split("=", 1) for r in args.replace)
     for tool in ("wixl", "msibuild", "msiinfo", "faketime"):
         if shutil.which(tool) is None:
             print(f"make_msi: {tool} is missing (run scripts/setup)", file=sys.stderr)
             return 1
-
-    with tempfile.TemporaryDirectory() as work:
-        # wixl takes sources relative to the folder it runs in.
-        shutil.copyfile(os.path.join(HERE, "installer.wxs"), os.path.join(work, "installer.wxs"))
-        for argument in args.files:
-            path, _, name = argument.partition("=")
-            name = name or os.path.basename(path)
-            target = os.path.join(work, name)
-            shutil.copyfile(replacements.pop(name, path), target)
-            os.utime(target, (args.mtime, args.mtime))
-        if replacements:
-            print(f"make_msi: the installer has no file {', '.join(sorted(replacements))} to replace",
-                  file=sys.stderr)
-            return 1
-        with written_whole(args.output) as partial:
-            arch = ARCHITECTURES[args.arch]
-            subprocess.run(["faketime", f"@{args.mtime}", "wixl", "--arch", args.arch,
-                            "--define", f"Version={args.version}",
-                            "--define", f"ProductCode={product_code(args.version, args.arch)}",
-                            "--define", f"Win64={arch['win64']}",
-                            "--define", f"ProgramFiles={arch['program_files']}",
-                            "--output", partial, "installer.wxs"],
-                           cwd=work, check=True, env=dict(os.environ, TZ="UTC"))
-            include_own_version(partial, work)
-            subprocess.run(["msibuild", partial, "-s", "Voltamp and Mutefield",
-                            "The Voltamp and Mutefield developers", f"{arch['template']};1033",
-                            package_code(args.version, args.commit, args.arch)], check=True)
+    try:
+        installer = Installer(release.load(args.description), args.name)
+        commit = args.commit
+        if args.commit_file:
+            with open(args.commit_file, encoding="utf-8") as f:
+                commit = f.read().strip()
+        commit = commit or installer.commit
+        if not commit:
+            raise release.ReleaseError("the description names no commit: give --commit or --commit-file")
+        with tempfile.TemporaryDirectory() as work:
+            # wixl takes sources relative to the folder it runs in.
+            shutil.copyfile(os.path.join(HERE, "installer.wxs"), os.path.join(work, "installer.wxs"))
+            gather(installer, args.source_folder, work, dict(r.split("=", 1) for r in args.replace))
+            with written_whole(args.output) as partial:
+                subprocess.run(["faketime", f"@{installer.date}", "wixl", "--arch", installer.platform.lower(),
+                                "--define", f"Version={installer.version}",
+                                "--define", f"ProductCode={installer.product_code()}",
+                                "--define", f"UpgradeCode={installer.upgrade_code}",
+                                "--define", f"Publisher={installer.publisher}",
+                                "--define", f"Win64={'yes' if installer.win64 else 'no'}",
+                                "--define", f"ProgramFiles={'ProgramFiles64Folder' if installer.win64 else 'ProgramFilesFolder'}",
+                                "--output", partial, "installer.wxs"],
+                               cwd=work, check=True, env=dict(os.environ, TZ="UTC"))
+                include_own_version(partial, work)
+                subprocess.run(["msibuild", partial, "-s", "Voltamp and Mutefield", installer.publisher,
+                                f"{installer.platform};1033", installer.package_code(commit)], check=True)
+    except (release.ReleaseError, KeyError, OSError, zipfile.BadZipFile) as error:
+        print(f"make_msi: {args.name}: {error}", file=sys.stderr)
+        return 1
     return 0
 
 

@@ -2,7 +2,11 @@
 """Describes a release for winget and Scoop, from the files it holds, for
 the address it will be downloaded from:
 
-    manifests.py --release DIR --url-base URL --version V --out DIR
+    manifests.py --release DIR --url-base URL --out DIR
+
+The release's description (DIR/release.json, packaging/release.py) names
+its zips and installers, their programs and architectures, the version,
+the publisher, and what winget and Scoop call each architecture.
 
 OUT/winget/<identifier>/ gets the three files of a winget manifest
 (version, installer, default locale) for the installers, one package with
@@ -15,24 +19,22 @@ manifests describe exactly what was built, signed or not."""
 import argparse
 import json
 import os
-import re
 import subprocess
 import sys
 import zipfile
 
 sys.dont_write_bytecode = True  # nothing of the build goes into the source tree
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import release as release_description  # noqa: E402
 from signatures import sha256  # noqa: E402
 
 WINGET_SCHEMA = "1.12.0"
-PUBLISHER = "The Voltamp and Mutefield developers"
 PREFIX = "VoltampMutefield"
 DESCRIPTIONS = {
     "Voltamp": "Computes the current from a voltage and a resistance",
     "Mutefield": "One window with one field that takes what you type and shows none of it",
     "VoltampMutefield": "Voltamp and Mutefield in one installer",
 }
-WINGET_ARCHITECTURE = {"x86_64": "x64", "x86": "x86"}
-SCOOP_ARCHITECTURE = {"x86_64": "64bit", "x86": "32bit"}
 
 
 def msi_properties(path):
@@ -42,15 +44,11 @@ def msi_properties(path):
     return dict(line.split("\t", 1) for line in table.splitlines()[3:] if "\t" in line)
 
 
-def release_files(release, version):
+def release_files(description):
     """[(kind, program, architecture, file name)] of the release's zips and
-    installers, by their names (<program>-<version>-windows-<arch>.zip)."""
-    found = []
-    for name in sorted(os.listdir(release)):
-        match = re.fullmatch(rf"(.+)-{re.escape(version)}-windows-([A-Za-z0-9_]+)\.(zip|msi)", name)
-        if match:
-            found.append((match.group(3), match.group(1), match.group(2), name))
-    return found
+    installers."""
+    return [(entry["kind"], entry.get("program", PREFIX), entry["architecture"], entry["name"])
+            for entry in description["files"] if entry["kind"] in ("zip", "msi")]
 
 
 def yaml_scalar(value):
@@ -78,7 +76,8 @@ def yaml(value, indent=0):
     return "\n".join(lines)
 
 
-def write_winget(out, identifier, version, name, installers):
+def write_winget(out, identifier, description, name, installers):
+    version = description["version"]
     folder = os.path.join(out, "winget", identifier)
     os.makedirs(folder, exist_ok=True)
     common = {"PackageIdentifier": identifier, "PackageVersion": version}
@@ -86,7 +85,7 @@ def write_winget(out, identifier, version, name, installers):
         f"{identifier}.yaml": {**common, "DefaultLocale": "en-US", "ManifestType": "version"},
         f"{identifier}.installer.yaml": {**common, "Installers": installers, "ManifestType": "installer"},
         f"{identifier}.locale.en-US.yaml": {
-            **common, "PackageLocale": "en-US", "Publisher": PUBLISHER, "PackageName": name,
+            **common, "PackageLocale": "en-US", "Publisher": description["publisher"], "PackageName": name,
             "License": "MIT", "ShortDescription": DESCRIPTIONS[name.replace(" and ", "")],
             "ManifestType": "defaultLocale"},
     }
@@ -103,21 +102,22 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--release", required=True)
     parser.add_argument("--url-base", required=True)
-    parser.add_argument("--version", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     base = args.url_base.rstrip("/")
-    files = release_files(args.release, args.version)
-    for _, _, architecture, name in files:
-        if architecture not in WINGET_ARCHITECTURE:
-            print(f"manifests: {name}: no winget or Scoop name for the architecture {architecture}", file=sys.stderr)
-            return 1
+    try:
+        description = release_description.load(args.release)
+    except release_description.ReleaseError as error:
+        print(f"manifests: {error}", file=sys.stderr)
+        return 1
+    names = description["architectures"]
+    files = release_files(description)
 
     msis = []
     portables = {}
     for kind, program, architecture, name in files:
         path = os.path.join(args.release, name)
-        entry = {"Architecture": WINGET_ARCHITECTURE[architecture], "InstallerUrl": f"{base}/{name}",
+        entry = {"Architecture": names[architecture]["winget"], "InstallerUrl": f"{base}/{name}",
                  "InstallerSha256": sha256(path).upper()}
         if kind == "msi":
             properties = msi_properties(path)
@@ -136,17 +136,17 @@ def main():
             portables.setdefault(program, []).append((architecture, exe, entry))
 
     if msis:
-        write_winget(args.out, f"{PREFIX}.{PREFIX}", args.version, "Voltamp and Mutefield", msis)
+        write_winget(args.out, f"{PREFIX}.{PREFIX}", description, "Voltamp and Mutefield", msis)
     os.makedirs(os.path.join(args.out, "scoop"), exist_ok=True)
     for program, entries in portables.items():
-        write_winget(args.out, f"{PREFIX}.{program}", args.version, program, [e for _, _, e in entries])
+        write_winget(args.out, f"{PREFIX}.{program}", description, program, [e for _, _, e in entries])
         exe = entries[0][1]
         scoop = {
-            "version": args.version,
+            "version": description["version"],
             "description": DESCRIPTIONS[program],
             "homepage": base,
             "license": "MIT",
-            "architecture": {SCOOP_ARCHITECTURE[a]: {"url": e["InstallerUrl"], "hash": e["InstallerSha256"].lower()}
+            "architecture": {names[a]["scoop"]: {"url": e["InstallerUrl"], "hash": e["InstallerSha256"].lower()}
                              for a, _, e in entries},
             "bin": exe,
             "shortcuts": [[exe, program]],

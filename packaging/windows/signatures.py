@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Authenticode signatures of a release, made once and attached by anyone.
 
-    signatures.py sign --release DIR --build-dir DIR --out SIGNATURES --trust ROOTS.pem
+    signatures.py sign --release DIR --out SIGNATURES --trust ROOTS.pem
                        --time EPOCH (--certs CHAIN.pem --key KEY.pem | --pkcs12 FILE)
                        [--password-file FILE] [--timestamp URL] [--signed-out DIR]
-    signatures.py attach --signatures SIGNATURES --release DIR --build-dir DIR --mtime EPOCH
+    signatures.py attach --signatures SIGNATURES --release DIR
 
-What is signed is every program in the release's zips and every installer;
-an installer is made again from the signed programs of its architecture
-(make_msi.py with the arguments the build used, BUILD/*/packaging/NAME.args)
-and then signed itself. SIGNATURES holds, for each such file NAME (a zip's
+DIR is a release folder, and its description (DIR/release.json,
+packaging/release.py) says what is in it: what is signed is every program
+in the release's zips and every installer; an installer is made again from
+the signed programs of its architecture (make_msi.py, from what the
+description says it is made of) and then signed itself. Nothing but the
+release folder is read, whatever builds there are. SIGNATURES holds, for each such file NAME (a zip's
 program is named ZIP/PROGRAM), the detached signature NAME.pem with the
 signer's chain, and:
 
@@ -25,7 +27,6 @@ release as it was. `sign` writes SIGNATURES only once every signature has
 been attached to a fresh copy of the unsigned files and gave the bytes it
 signed."""
 import argparse
-import glob
 import hashlib
 import os
 import re
@@ -39,6 +40,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # nothing of the build goes into the source tree
 sys.path.insert(0, os.path.dirname(HERE))
 from make_zip import write_zip  # noqa: E402
+import release as release_description  # noqa: E402
 
 RECORD = "UNSIGNED-SHA256SUMS"
 INSTALLER_DESCRIPTION = "Voltamp and Mutefield"
@@ -80,40 +82,46 @@ def verify(name, path, trust, time):
                            "the trusted roots (scripts/sign --timestamp-root)")
 
 
-def programs(release):
-    """The release's zips, each with the names of the programs it holds."""
-    for path in sorted(glob.glob(os.path.join(release, "*.zip"))):
-        with zipfile.ZipFile(path) as archive:
-            names = [n for n in archive.namelist() if n.lower().endswith(".exe")]
-        if names:
-            yield os.path.basename(path), names
+class Release:
+    """A release folder as its description tells it."""
 
+    def __init__(self, folder):
+        self.folder = folder
+        self.description_file = os.path.join(folder, release_description.NAME)
+        try:
+            self.description = release_description.load(folder)
+        except release_description.ReleaseError as error:
+            raise SigningError(str(error)) from None
+        self.date = self.description["source"]["date"]
 
-def installers(release):
-    return sorted(os.path.basename(p) for p in glob.glob(os.path.join(release, "*.msi")))
+    def programs(self):
+        """The release's zips, each with its architecture and the names of the
+        programs it holds."""
+        for entry in release_description.files(self.description, kind="zip"):
+            path = os.path.join(self.folder, entry["name"])
+            if not os.path.isfile(path):
+                raise SigningError(f"{entry['name']}: described, but the release does not hold it")
+            with zipfile.ZipFile(path) as archive:
+                names = [n for n in archive.namelist() if n.lower().endswith(".exe")]
+            if names:
+                yield entry["name"], entry["architecture"], names
 
+    def installers(self):
+        return [(entry["name"], entry["architecture"])
+                for entry in release_description.files(self.description, kind="msi")]
 
-def architecture(file_name):
-    match = re.search(r"-windows-([A-Za-z0-9_]+)\.(zip|msi)$", file_name)
-    if not match:
-        raise SigningError(f"{file_name}: its name does not say its architecture (-windows-ARCH)")
-    return match.group(1)
-
-
-def installer_again(build_dir, msi, signed_programs, output):
-    """Makes MSI again, with the build's own arguments, from SIGNED_PROGRAMS
-    (program name -> file): the installer that then gets signed."""
-    found = glob.glob(os.path.join(build_dir, "*", "packaging", msi + ".args"))
-    if len(found) != 1:
-        raise SigningError(f"{msi}: {len(found)} builds in {build_dir} made it, not one")
-    replacements = []
-    for name, path in sorted(signed_programs.items()):
-        replacements += ["--replace", f"{name}={path}"]
-    result = subprocess.run([sys.executable, os.path.join(HERE, "make_msi.py"), "@" + found[0],
-                             "--output", output, *replacements], capture_output=True, text=True)
-    if result.returncode != 0:
-        raise SigningError(f"{msi}: could not be made again from the signed programs: "
-                           + (result.stderr.strip().splitlines() or ["make_msi.py failed"])[-1])
+    def installer_again(self, msi, signed_programs, output):
+        """Makes MSI again from the release's zips with SIGNED_PROGRAMS (program
+        name -> file) in place of theirs: the installer that then gets signed."""
+        replacements = []
+        for name, path in sorted(signed_programs.items()):
+            replacements += ["--replace", f"{name}={path}"]
+        result = subprocess.run([sys.executable, os.path.join(HERE, "make_msi.py"),
+                                 "--description", self.description_file, "--name", msi, "--from", self.folder,
+                                 "--output", output, *replacements], capture_output=True, text=True)
+        if result.returncode != 0:
+            raise SigningError(f"{msi}: could not be made again from the signed programs: "
+                               + (result.stderr.strip().splitlines() or ["make_msi.py failed"])[-1])
 
 
 def zip_again(original, mtime, replaced, output):
@@ -168,6 +176,7 @@ def read_record(signatures):
 
 
 def attach(args, quiet=False):
+    shipped = Release(args.release)
     record, time = read_record(args.signatures)
     trust = os.path.join(args.signatures, "trust.pem")
     with tempfile.TemporaryDirectory() as work:
@@ -185,7 +194,7 @@ def attach(args, quiet=False):
 
         by_architecture = {}
         new_zips = {}
-        for zip_name, names in programs(args.release):
+        for zip_name, arch, names in shipped.programs():
             replaced = {}
             for program in names:
                 unsigned = os.path.join(work, "unsigned", zip_name, program)
@@ -193,16 +202,16 @@ def attach(args, quiet=False):
                 with zipfile.ZipFile(os.path.join(args.release, zip_name)) as archive, open(unsigned, "wb") as f:
                     f.write(archive.read(program))
                 signed = signed_file(f"{zip_name}/{program}", unsigned)
-                by_architecture.setdefault(architecture(zip_name), {})[program] = signed
+                by_architecture.setdefault(arch, {})[program] = signed
                 with open(signed, "rb") as f:
                     replaced[program] = f.read()
             new_zips[zip_name] = os.path.join(work, zip_name)
-            zip_again(os.path.join(args.release, zip_name), args.mtime, replaced, new_zips[zip_name])
+            zip_again(os.path.join(args.release, zip_name), shipped.date, replaced, new_zips[zip_name])
 
         new_installers = {}
-        for msi in installers(args.release):
+        for msi, arch in shipped.installers():
             unsigned = os.path.join(work, "unsigned", msi)
-            installer_again(args.build_dir, msi, by_architecture.get(architecture(msi), {}), unsigned)
+            shipped.installer_again(msi, by_architecture.get(arch, {}), unsigned)
             new_installers[msi] = signed_file(msi, unsigned)
 
         left = sorted(set(record) - covered)
@@ -236,6 +245,7 @@ def sign(args):
 
 
 def sign_into(args, key, stamp, work, partial):
+    shipped = Release(args.release)
     record = []
 
     def sign_one(name, unsigned, description):
@@ -256,17 +266,17 @@ def sign_into(args, key, stamp, work, partial):
         return signed
 
     by_architecture = {}
-    for zip_name, names in programs(args.release):
+    for zip_name, arch, names in shipped.programs():
         for program in names:
             unsigned = os.path.join(work, "unsigned", zip_name, program)
             os.makedirs(os.path.dirname(unsigned), exist_ok=True)
             with zipfile.ZipFile(os.path.join(args.release, zip_name)) as archive, open(unsigned, "wb") as f:
                 f.write(archive.read(program))
             signed = sign_one(f"{zip_name}/{program}", unsigned, os.path.splitext(program)[0])
-            by_architecture.setdefault(architecture(zip_name), {})[program] = signed
-    for msi in installers(args.release):
+            by_architecture.setdefault(arch, {})[program] = signed
+    for msi, arch in shipped.installers():
         unsigned = os.path.join(work, "unsigned", msi)
-        installer_again(args.build_dir, msi, by_architecture.get(architecture(msi), {}), unsigned)
+        shipped.installer_again(msi, by_architecture.get(arch, {}), unsigned)
         sign_one(msi, unsigned, INSTALLER_DESCRIPTION)
 
     with open(os.path.join(partial, RECORD), "w") as f:
@@ -279,8 +289,7 @@ def sign_into(args, key, stamp, work, partial):
     # the unsigned release, they must give what was signed here.
     check = os.path.join(work, "check")
     shutil.copytree(args.release, check)
-    attach(argparse.Namespace(signatures=partial, release=check, build_dir=args.build_dir, mtime=args.mtime),
-           quiet=True)
+    attach(argparse.Namespace(signatures=partial, release=check), quiet=True)
     for name in (line.split("  ", 1)[1] for line in record):
         zip_name, _, program = name.partition("/")
         if program:
@@ -304,8 +313,6 @@ def main():
     for command in ("sign", "attach"):
         sub = commands.add_parser(command)
         sub.add_argument("--release", required=True)
-        sub.add_argument("--build-dir", required=True)
-        sub.add_argument("--mtime", type=int, required=True)
     sign_parser = commands.choices["sign"]
     sign_parser.add_argument("--out", required=True)
     sign_parser.add_argument("--trust", required=True)

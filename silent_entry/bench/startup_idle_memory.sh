@@ -22,9 +22,8 @@ shipped_root=""
 if [[ -n ${1:-} ]]; then
   mutefield=$(realpath "$1")
 else
-  version=$(sed -n 's/^project(voltamp_and_mutefield VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
-  deb=$root/build/dist/mutefield_${version}_$(dpkg --print-architecture).deb
   "$root/scripts/package" --allow-dirty --out "$root/build/dist" >/dev/null
+  deb=$root/build/dist/$(/usr/bin/python3 "$root/packaging/release.py" files "$root/build/dist" --kind deb)
   shipped_root=$(mktemp -d)
   dpkg-deb -x "$deb" "$shipped_root"
   mutefield=$shipped_root/usr/bin/Mutefield

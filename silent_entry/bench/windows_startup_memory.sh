@@ -30,11 +30,11 @@ while [ $# -gt 0 ]; do
 done
 [ "$arch" = x86 ] && release=release-windows-x86
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-version=$(sed -n 's/^project(voltamp_and_mutefield VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
-zip=$root/build/dist/Mutefield-${version}-windows-${arch}.zip
 # Made again from the working tree (an incremental build): a zip left from
 # an older tree would be measured against a yardstick of this one.
 "$root/scripts/package" --allow-dirty --out "$root/build/dist" >/dev/null
+zip=$root/build/dist/$(/usr/bin/python3 "$root/packaging/release.py" files "$root/build/dist" --kind zip \
+  --program Mutefield --architecture "$arch")
 cmake --build "$root/build/$release" --target mutefield_bare_noecho mutefield_win32_floor >/dev/null
 [[ -f $root/build/linux/build.ninja ]] || cmake --preset linux >/dev/null
 cmake --build --preset linux --target time_to_map >/dev/null
