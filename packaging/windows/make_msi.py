@@ -15,8 +15,8 @@ from the sources'. A signed release makes its installer again this way from
 its own description and zips, --replace NAME=FILE taking the file the
 installer calls NAME (a signed program) from FILE instead.
 wixl dates the database at the time of the build and gives it a random
-package code; here the build runs with the clock set to the sources' date
-(faketime), the files are dated then too (the cabinet records their times),
+package code; here the build runs with the clock stopped at the sources'
+date (faketime), the files are dated then too (the cabinet records their times),
 and msibuild then sets the package code, which is derived from the version
 and ID (the commit, and a digest of uncommitted changes if any; the
 description's commit unless one is given).
@@ -33,6 +33,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import uuid
 import zipfile
 
@@ -145,8 +146,12 @@ def main():
             # wixl takes sources relative to the folder it runs in.
             shutil.copyfile(os.path.join(HERE, "installer.wxs"), os.path.join(work, "installer.wxs"))
             gather(installer, args.source_folder, work, dict(r.split("=", 1) for r in args.replace))
+            # The clock stands still at the sources' date: libfaketime's
+            # "@" form would start it there and let it run, and on a busy
+            # machine the database would be dated a second later.
+            frozen = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(installer.date))
             with written_whole(args.output) as partial:
-                subprocess.run(["faketime", f"@{installer.date}", "wixl", "--arch", installer.platform.lower(),
+                subprocess.run(["faketime", "-f", frozen, "wixl", "--arch", installer.platform.lower(),
                                 "--define", f"Version={installer.version}",
                                 "--define", f"ProductCode={installer.product_code()}",
                                 "--define", f"UpgradeCode={installer.upgrade_code}",
