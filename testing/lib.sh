@@ -42,24 +42,22 @@ expect_refusal() {
     --one-line) one_line=1; shift ;;
     --unfolded) unfolded=1; shift ;;
   esac
-  local name=$1 pattern=$2 status=0 last reason
+  local name=$1 pattern=$2 status=0 said reason
   shift 2
   REFUSAL_OUTPUT=$("$@" 2>&1 </dev/null) || status=$?
-  last=$(tail -n 1 <<<"$REFUSAL_OUTPUT")
-  if [ "$unfolded" -eq 1 ]; then
-    last=$(tr -s ' \n' ' ' <<<"$REFUSAL_OUTPUT" | grep -oE -- "$pattern.*" | cut -c1-160)
-    [ -n "$last" ] || last=$(tr -s ' \n' ' ' <<<"$REFUSAL_OUTPUT")
-  fi
+  said=$(tail -n 1 <<<"$REFUSAL_OUTPUT")
+  [ "$unfolded" -eq 0 ] || said=$(tr -s ' \n' ' ' <<<"$REFUSAL_OUTPUT")
   if [ "$status" -eq 0 ]; then
     fail "$name: $(basename "$1") succeeded"
-  elif ! grep -qE -- "$pattern" <<<"$last"; then
+  elif ! grep -qE -- "$pattern" <<<"$said"; then
     fail "$name: the last line does not say why ('$pattern'):"; printf '%s\n' "$REFUSAL_OUTPUT" >&2
   elif [ "$one_line" -eq 1 ] && [ "$(wc -l <<<"$REFUSAL_OUTPUT")" -ne 1 ]; then
     fail "$name: more than the one line that says why:"; printf '%s\n' "$REFUSAL_OUTPUT" >&2
   elif [ -n "$REFUSAL_LEAVES" ] && ! reason=$("$REFUSAL_LEAVES"); then
     fail "$name: $reason"
   else
-    ok "$name: $last"
+    [ "$unfolded" -eq 0 ] || said=$(grep -oE -- "$pattern.*" <<<"$said" | cut -c1-160)
+    ok "$name: $said"
   fi
 }
 
