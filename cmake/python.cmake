@@ -31,3 +31,24 @@ function(e2e_cases var folder module)
   string(REPLACE "\n" ";" found "${found}")
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
+
+# add_e2e_classes(PREFIX FOLDER MODULE [LABELS ...] [FIXTURES ...]
+#                 [ENVIRONMENT ...] [PROPERTIES ...]): one CTest test
+# PREFIX.<class> for each class that e2e_cases finds in FOLDER/MODULE.py,
+# run by unittest in FOLDER with the harness on its PYTHONPATH, the
+# variables of ENVIRONMENT, the labels, the fixtures it requires and the
+# other PROPERTIES (RESOURCE_LOCK x_display, TIMEOUT 240, ...).
+function(add_e2e_classes prefix folder module)
+  cmake_parse_arguments(arg "" "" "LABELS;FIXTURES;ENVIRONMENT;PROPERTIES" ${ARGN})
+  e2e_cases(classes ${folder} ${module})
+  foreach(class IN LISTS classes)
+    add_test(NAME ${prefix}.${class}
+             COMMAND ${PYTHON3} -m unittest -v ${module}.${class}
+             WORKING_DIRECTORY ${folder})
+    set_tests_properties(${prefix}.${class} PROPERTIES
+      LABELS "${arg_LABELS}"
+      FIXTURES_REQUIRED "${arg_FIXTURES}"
+      ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;PYTHONPATH=${E2E_PYTHONPATH};${arg_ENVIRONMENT}"
+      ${arg_PROPERTIES})
+  endforeach()
+endfunction()
