@@ -1,8 +1,8 @@
 """Prints what unittest finds to run in a test module, one name a line: each
 class of the module's own that holds tests, in the module's order, or with
---methods each test as Class.method. The build registers a CTest test for each, so that a class
-added to a module runs without a list to add it to (cmake/python.cmake's
-e2e_cases).
+--methods each test as Class.method. The build registers a CTest test for
+each, so that a class added to a module runs without a list to add it to
+(cmake/python.cmake's e2e_cases).
 
 Usage: python3 -m list_cases [--methods] MODULE, in MODULE's folder with the
 PYTHONPATH the tests run with: importing the module is finding it as the
