@@ -5,6 +5,7 @@
 //       prints "ok<TAB><result line>" or the error kind the click would raise
 //   voltamp-eval --format [--separator=C]  lines of 16 hex digits (a double)
 //       prints the number in the general format
+//   voltamp-eval --help                    says the above
 //
 // Input and output are UTF-8; texts reach the calculator in code page 1251.
 // A line it cannot read is answered with "BadInput" and a message on
@@ -38,9 +39,26 @@ struct Options {
   std::optional<char> separator;
 };
 
+constexpr const char* kUsage = "usage: voltamp-eval [--format] [--separator=C]\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "The calculator's arithmetic without its window, one line of standard input\n"
+    "at a time, in UTF-8; one line of output for each.\n"
+    "\n"
+    "  (no option)    lines \"voltage<TAB>resistance\": each is answered with\n"
+    "                 \"ok<TAB><result>\" or the error kind the click raises\n"
+    "                 (EConvertError, EZeroDivide, EInvalidOp, EOverflow)\n"
+    "  --format       lines of 16 hex digits, a double's bits: each is answered\n"
+    "                 with the number in the general format\n"
+    "  --separator=C  the decimal separator (default: the platform's)\n"
+    "  --help         this text\n"
+    "\n"
+    "A line it cannot read is answered with BadInput and a message on standard\n"
+    "error, and the exit code is 1 at the end; a bad argument exits with 2.\n";
+
 int usage(const char* problem) {
-  std::cerr << "voltamp-eval: " << problem
-            << "\nusage: voltamp-eval [--format] [--separator=C]\n";
+  std::cerr << "voltamp-eval: " << problem << '\n' << kUsage << "(voltamp-eval --help says more)\n";
   return 2;
 }
 
@@ -107,6 +125,10 @@ int main(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--help") {
+      std::cout << kUsage << kHelp << std::flush;
+      return 0;
+    }
     if (arg == "--format") {
       options.format = true;
     } else if (arg.rfind("--separator=", 0) == 0) {

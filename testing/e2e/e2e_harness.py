@@ -108,7 +108,8 @@ class Driver:
         tail = self.stderr.read().decode("utf-8", "replace").splitlines()[-lines:]
         return "\n".join(tail) if tail else "(nothing)"
 
-    def call(self, line, timeout=30.0):
+    def request(self, line, timeout=30.0):
+        """The driver's answer to `line`, an {"error": ...} answer too."""
         self.process.stdin.write((line + "\n").encode("utf-8"))
         self.process.stdin.flush()
         deadline = time.monotonic() + timeout
@@ -120,10 +121,14 @@ class Driver:
             if ready:
                 chunk = os.read(self.process.stdout.fileno(), 1 << 20)
                 if not chunk:
-                    raise DriverError(f"the driver ended during {line!r}")
+                    raise DriverError(f"the driver ended during {line!r}; Wine's standard error ends:\n"
+                                      f"{self.stderr_tail()}")
                 self._buffer += chunk
         reply, self._buffer = self._buffer.split(b"\n", 1)
-        result = json.loads(reply.decode("utf-8").strip())
+        return json.loads(reply.decode("utf-8").strip())
+
+    def call(self, line, timeout=30.0):
+        result = self.request(line, timeout)
         if isinstance(result, dict) and "error" in result:
             raise DriverError(f"{line!r}: {result['error']}; Wine's standard error ends:\n{self.stderr_tail()}")
         return result
@@ -137,6 +142,33 @@ class Driver:
             self.process.kill()
             self.process.wait(timeout=10)
         self.stderr.close()
+
+
+def bad_requests(command):
+    """Requests that every driver must answer with an error line and outlive,
+    made with `command`, one of its commands that takes one number."""
+    return {
+        "a word that is no number": f"{command} 12x",
+        "a word that is no number at all": f"{command} window",
+        "a number out of range": f"{command} 99999999999999999999999",
+        "a sign where none may be": f"{command} -1",
+        "a word too few": command,
+        "a word too many": f"{command} 1 2",
+        "an unknown command": "no_such_command 1",
+        "an empty line": "",
+        "blanks only": " \t ",
+    }
+
+
+def check_bad_requests(test, driver, command, good):
+    """Each of bad_requests(command) gets an error line from `driver`, which
+    then still answers the request `good`."""
+    for what, line in bad_requests(command).items():
+        with test.subTest(what, request=line):
+            answer = driver.request(line)
+            test.assertIsInstance(answer, dict)
+            test.assertIn("error", answer)
+            driver.call(good)
 
 
 class DriverTest(unittest.TestCase):

@@ -1,8 +1,8 @@
 #pragma once
 // The Windows side of the end-to-end tests' line protocol, for every driver
 // and reader of both programs: commands come in as one line each, with texts
-// in hex so that any bytes pass; answers go out as one line of JSON, texts
-// in UTF-8.
+// in hex so that any bytes pass (driver_loop.h reads them); answers go out
+// as one line of JSON, texts in UTF-8.
 #include <windows.h>
 
 #include <cstdio>
@@ -26,14 +26,6 @@ inline std::wstring wide(const std::string& bytes, UINT code_page = CP_UTF8) {
   std::wstring text(static_cast<std::size_t>(length), L'\0');
   ::MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
   return text;
-}
-
-// The bytes that hex (two digits a byte) spells; an odd last digit is left out.
-inline std::string from_hex(const std::string& hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return bytes;
 }
 
 inline std::string hex(const std::string& bytes) {

@@ -8,13 +8,10 @@ bench/window/run)."""
 import argparse
 import os
 import statistics
-import sys
 import time
 
-here = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [os.path.join(here, "..", "..", "tests", "e2e"), os.path.join(here, "..", "..", "..", "testing", "e2e")]
-import e2e_harness  # noqa: E402
-import harness  # noqa: E402
+import e2e_harness
+import harness
 
 
 def launch(driver, exe):

@@ -3,8 +3,10 @@
 // number format and the whole click.
 //
 // VOLTAMP_MODEL_SEED repeats a run (each test prints its seed);
-// VOLTAMP_MODEL_COUNT sets the inputs per test (default 100000, or
-// VOLTAMP_MODEL_DEFAULT_COUNT, which the long run sets).
+// VOLTAMP_MODEL_COUNT sets the inputs of each random test (default 100000,
+// or VOLTAMP_MODEL_DEFAULT_COUNT, which the long run sets). The two tests
+// aimed at rounding edges take a tenth of it, at least 1000. The golden rows
+// are the committed ones.
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,9 @@ text that exposes no text, no length and no caret, in a window named Form1.
 The bare Qt no-echo program is read the same way and printed beside it: the
 same checks find what it gives away, so they are not blind.
 
-Usage: mutefield_atspi_e2e.py MUTEFIELD BARE_NOECHO
+Usage: PYTHONPATH=testing/e2e mutefield_atspi_e2e.py MUTEFIELD BARE_NOECHO
+(the shared harness's folder, which CTest gives it as to every end-to-end
+test)
 
 Needs Debian's python3-pyatspi, at-spi2-core and dbus (scripts/setup)."""
 import ctypes
@@ -18,9 +20,7 @@ import sys
 import tempfile
 import time
 
-# Run as a script, by CTest or by hand: the shared harness is found from here.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "testing", "e2e"))
-import e2e_harness  # noqa: E402
+import e2e_harness
 
 TYPED = "s3cret"
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"

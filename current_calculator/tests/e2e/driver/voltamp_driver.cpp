@@ -1,7 +1,7 @@
 // The Windows side of the end-to-end tests: starts a program under test and
-// reads back what its windows show. It reads one command per line on stdin
-// and answers each with one line of JSON on stdout; texts travel as UTF-8
-// (converted from code page 1251) and, where bytes matter, as hex.
+// reads back what its windows show. It serves testing/windows/driver_loop.h's
+// loop with these commands; texts travel as UTF-8 (converted from code page
+// 1251) and, where bytes matter, as hex.
 //
 //   launch SHOW PATH         start PATH; SHOW is the STARTUPINFO show command or -1
 //   top                      the program's top-level windows
@@ -48,22 +48,20 @@
 #include <thread>
 #include <vector>
 
+#include "driver_loop.h"
 #include "driver_protocol.h"
 
 namespace {
 
 PROCESS_INFORMATION g_process{};
 
-using driver_protocol::from_hex;
+using driver_protocol::Arguments;
+using driver_protocol::Command;
 using driver_protocol::utf8;
 
 std::string to_utf8(const std::string& cp1251) { return utf8(driver_protocol::wide(cp1251, 1251)); }
 
 std::string json_string(const std::string& text) { return driver_protocol::quoted(text); }
-
-HWND parse_hwnd(const std::string& text) {
-  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(text)));
-}
 
 std::string hwnd_json(HWND hwnd) { return std::to_string(reinterpret_cast<std::uintptr_t>(hwnd)); }
 
@@ -409,149 +407,132 @@ std::string soak(int count, unsigned seed) {
   return out.str();
 }
 
-std::string handle(const std::string& line) {
-  std::istringstream in(line);
-  std::string command;
-  in >> command;
-  if (command == "launch") {
-    int show = -1;
-    in >> show;
-    std::string path;
-    std::getline(in >> std::ws, path);
-    return launch(show, path);
-  }
-  if (command == "top") return list_json(top_windows());
-  if (command == "children") {
-    std::string hwnd;
-    in >> hwnd;
-    return list_json(child_windows(parse_hwnd(hwnd)));
-  }
-  if (command == "gui") {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(g_process.dwThreadId, &info)) return error_json("GetGUIThreadInfo");
-    return "{\"focus\":" + hwnd_json(info.hwndFocus) + ",\"active\":" + hwnd_json(info.hwndActive) +
-           ",\"foreground\":" + hwnd_json(GetForegroundWindow()) + "}";
-  }
-  if (command == "sel") {
-    std::string hwnd;
-    in >> hwnd;
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(parse_hwnd(hwnd), EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
-    return "{\"start\":" + std::to_string(LOWORD(result)) + ",\"end\":" + std::to_string(HIWORD(result)) + "}";
-  }
-  if (command == "textlen") {
-    std::string hwnd;
-    in >> hwnd;
-    DWORD_PTR length = 0;
-    SendMessageTimeoutA(parse_hwnd(hwnd), WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 120000, &length);
-    return "{\"length\":" + std::to_string(length) + "}";
-  }
-  if (command == "settext") {
-    std::string hwnd, hex;
-    in >> hwnd >> hex;
-    const std::string text = from_hex(hex);
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(parse_hwnd(hwnd), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
-                             SMTO_ABORTIFHUNG, 120000, &result))
-      return error_json("WM_SETTEXT");
-    return "{\"ok\":true}";
-  }
-  if (command == "post" || command == "send") {
-    std::string hwnd;
-    long long message = 0, wparam = 0, lparam = 0;
-    unsigned timeout_ms = 5000;
-    in >> hwnd >> message >> wparam >> lparam;
-    if (!(in >> timeout_ms)) timeout_ms = 5000;
-    if (command == "post")
-      return PostMessageA(parse_hwnd(hwnd), static_cast<UINT>(message), static_cast<WPARAM>(wparam),
-                          static_cast<LPARAM>(lparam))
-                 ? "{\"ok\":true}"
-                 : error_json("PostMessage");
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(parse_hwnd(hwnd), static_cast<UINT>(message), static_cast<WPARAM>(wparam),
-                             static_cast<LPARAM>(lparam), SMTO_ABORTIFHUNG, timeout_ms, &result))
-      return error_json("SendMessageTimeout");
-    return "{\"result\":" + std::to_string(result) + "}";
-  }
-  if (command == "stats") return stats();
-  if (command == "register") {
-    std::string name;
-    in >> name;
-    return "{\"message\":" + std::to_string(RegisterWindowMessageA(name.c_str())) + "}";
-  }
-  if (command == "metrics") {
-    std::ostringstream out;
-    out << "{\"screen\":[" << GetSystemMetrics(SM_CXSCREEN) << "," << GetSystemMetrics(SM_CYSCREEN)
-        << "],\"frame\":[" << GetSystemMetrics(SM_CXFRAME) << "," << GetSystemMetrics(SM_CYFRAME)
-        << "],\"dlgframe\":[" << GetSystemMetrics(SM_CXDLGFRAME) << "," << GetSystemMetrics(SM_CYDLGFRAME)
-        << "],\"caption\":" << GetSystemMetrics(SM_CYCAPTION) << ",\"size\":[" << GetSystemMetrics(SM_CXSIZE)
-        << "," << GetSystemMetrics(SM_CYSIZE) << "],\"scroll\":[" << GetSystemMetrics(SM_CXVSCROLL) << ","
-        << GetSystemMetrics(SM_CYHSCROLL) << "]}";
-    return out.str();
-  }
-  if (command == "textsize") {
-    // textsize HEIGHT WIDTH FACE_HEX TEXT_HEX: the font the system gives for
-    // that face and height (its face name), the text's size on one line, and
-    // its height when broken into lines of WIDTH pixels, as a label draws it.
-    int height = 0, width = 0;
-    std::string face_hex, text_hex;
-    in >> height >> width >> face_hex >> text_hex;
-    const std::string face = from_hex(face_hex), text = from_hex(text_hex);
-    HFONT font = CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face.c_str());
-    if (font == nullptr) return error_json("CreateFontA");
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
-    char chosen[LF_FACESIZE] = {};
-    GetTextFaceA(dc, sizeof chosen, chosen);
-    SIZE one_line{};
-    GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &one_line);
-    RECT wrapped{0, 0, width, 0};
-    DrawTextA(dc, text.data(), static_cast<int>(text.size()), &wrapped, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    DeleteObject(font);
-    std::ostringstream out;
-    out << "{\"face\":" << json_string(chosen) << ",\"line\":[" << one_line.cx << "," << one_line.cy
-        << "],\"wrapped_height\":" << wrapped.bottom << "}";
-    return out.str();
-  }
-  if (command == "move") {
-    std::string hwnd;
-    int x = 0, y = 0, w = 0, h = 0;
-    in >> hwnd >> x >> y >> w >> h;
-    if (!SetWindowPos(parse_hwnd(hwnd), nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE)) return error_json("SetWindowPos");
-    return "{\"ok\":true}";
-  }
-  if (command == "soak") {
-    int count = 0;
-    unsigned seed = 0;
-    in >> count >> seed;
-    return soak(count, seed);
-  }
-  if (command == "wait_exit") {
-    int ms = 0;
-    in >> ms;
-    if (!g_process.hProcess) return error_json("nothing launched");
-    if (WaitForSingleObject(g_process.hProcess, static_cast<DWORD>(ms)) != WAIT_OBJECT_0) return "{\"exited\":false}";
-    DWORD code = 0;
-    GetExitCodeProcess(g_process.hProcess, &code);
-    return "{\"exited\":true,\"code\":" + std::to_string(code) + "}";
-  }
-  if (command == "msaa") {
-    std::string hwnd;
-    in >> hwnd;
-    return msaa(parse_hwnd(hwnd));
-  }
-  if (command == "hook") return hook();
-  if (command == "events") return events();
-  if (command == "unhook") return unhook();
-  if (command == "terminate") {
-    if (g_process.hProcess) TerminateProcess(g_process.hProcess, 99);
-    return "{\"ok\":true}";
-  }
-  return error_json("unknown command " + command);
+std::string gui() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(g_process.dwThreadId, &info)) return error_json("GetGUIThreadInfo");
+  return "{\"focus\":" + hwnd_json(info.hwndFocus) + ",\"active\":" + hwnd_json(info.hwndActive) +
+         ",\"foreground\":" + hwnd_json(GetForegroundWindow()) + "}";
 }
+
+std::string selection(HWND edit) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(edit, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+  return "{\"start\":" + std::to_string(LOWORD(result)) + ",\"end\":" + std::to_string(HIWORD(result)) + "}";
+}
+
+std::string text_length(HWND window) {
+  DWORD_PTR length = 0;
+  SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 120000, &length);
+  return "{\"length\":" + std::to_string(length) + "}";
+}
+
+std::string set_text(HWND window, const std::string& text) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 120000,
+                           &result))
+    return error_json("WM_SETTEXT");
+  return "{\"ok\":true}";
+}
+
+// post HWND MSG WP LP, or send HWND MSG WP LP [MS].
+std::string post_or_send(const Arguments& a) {
+  const HWND window = a.window(0);
+  const auto message = static_cast<UINT>(a.number<long long>(1));
+  const auto wparam = static_cast<WPARAM>(a.number<long long>(2));
+  const auto lparam = static_cast<LPARAM>(a.number<long long>(3));
+  if (a.command() == "post")
+    return PostMessageA(window, message, wparam, lparam) ? "{\"ok\":true}" : error_json("PostMessage");
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutA(window, message, wparam, lparam, SMTO_ABORTIFHUNG, a.number_or<unsigned>(4, 5000),
+                           &result))
+    return error_json("SendMessageTimeout");
+  return "{\"result\":" + std::to_string(result) + "}";
+}
+
+std::string metrics() {
+  std::ostringstream out;
+  out << "{\"screen\":[" << GetSystemMetrics(SM_CXSCREEN) << "," << GetSystemMetrics(SM_CYSCREEN)
+      << "],\"frame\":[" << GetSystemMetrics(SM_CXFRAME) << "," << GetSystemMetrics(SM_CYFRAME)
+      << "],\"dlgframe\":[" << GetSystemMetrics(SM_CXDLGFRAME) << "," << GetSystemMetrics(SM_CYDLGFRAME)
+      << "],\"caption\":" << GetSystemMetrics(SM_CYCAPTION) << ",\"size\":[" << GetSystemMetrics(SM_CXSIZE)
+      << "," << GetSystemMetrics(SM_CYSIZE) << "],\"scroll\":[" << GetSystemMetrics(SM_CXVSCROLL) << ","
+      << GetSystemMetrics(SM_CYHSCROLL) << "]}";
+  return out.str();
+}
+
+// The font the system gives for that face and height (its face name), the
+// text's size on one line, and its height when broken into lines of width
+// pixels, as a label draws it.
+std::string text_size(int height, int width, const std::string& face, const std::string& text) {
+  HFONT font = CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face.c_str());
+  if (font == nullptr) return error_json("CreateFontA");
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  char chosen[LF_FACESIZE] = {};
+  GetTextFaceA(dc, sizeof chosen, chosen);
+  SIZE one_line{};
+  GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &one_line);
+  RECT wrapped{0, 0, width, 0};
+  DrawTextA(dc, text.data(), static_cast<int>(text.size()), &wrapped, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  std::ostringstream out;
+  out << "{\"face\":" << json_string(chosen) << ",\"line\":[" << one_line.cx << "," << one_line.cy
+      << "],\"wrapped_height\":" << wrapped.bottom << "}";
+  return out.str();
+}
+
+std::string move_window(HWND window, int x, int y, int w, int h) {
+  if (!SetWindowPos(window, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE)) return error_json("SetWindowPos");
+  return "{\"ok\":true}";
+}
+
+std::string wait_exit(DWORD ms) {
+  if (!g_process.hProcess) return error_json("nothing launched");
+  if (WaitForSingleObject(g_process.hProcess, ms) != WAIT_OBJECT_0) return "{\"exited\":false}";
+  DWORD code = 0;
+  GetExitCodeProcess(g_process.hProcess, &code);
+  return "{\"exited\":true,\"code\":" + std::to_string(code) + "}";
+}
+
+std::string terminate_program() {
+  if (g_process.hProcess) TerminateProcess(g_process.hProcess, 99);
+  return "{\"ok\":true}";
+}
+
+const std::vector<Command> kCommands = {
+    {"launch", 2, Command::kAnyWords,
+     [](const Arguments& a) { return launch(a.number<int>(0), std::string(a.rest(1))); }},
+    {"top", 0, 0, [](const Arguments&) { return list_json(top_windows()); }},
+    {"children", 1, 1, [](const Arguments& a) { return list_json(child_windows(a.window(0))); }},
+    {"gui", 0, 0, [](const Arguments&) { return gui(); }},
+    {"sel", 1, 1, [](const Arguments& a) { return selection(a.window(0)); }},
+    {"textlen", 1, 1, [](const Arguments& a) { return text_length(a.window(0)); }},
+    {"settext", 1, 2, [](const Arguments& a) { return set_text(a.window(0), a.bytes(1)); }},
+    {"post", 4, 4, post_or_send},
+    {"send", 4, 5, post_or_send},
+    {"stats", 0, 0, [](const Arguments&) { return stats(); }},
+    {"register", 1, 1,
+     [](const Arguments& a) {
+       return "{\"message\":" + std::to_string(RegisterWindowMessageA(std::string(a.word(0)).c_str())) + "}";
+     }},
+    {"metrics", 0, 0, [](const Arguments&) { return metrics(); }},
+    {"textsize", 3, 4,
+     [](const Arguments& a) { return text_size(a.number<int>(0), a.number<int>(1), a.bytes(2), a.bytes(3)); }},
+    {"move", 5, 5,
+     [](const Arguments& a) {
+       return move_window(a.window(0), a.number<int>(1), a.number<int>(2), a.number<int>(3), a.number<int>(4));
+     }},
+    {"soak", 2, 2, [](const Arguments& a) { return soak(a.number<int>(0), a.number<unsigned>(1)); }},
+    {"wait_exit", 1, 1, [](const Arguments& a) { return wait_exit(a.number<DWORD>(0)); }},
+    {"msaa", 1, 1, [](const Arguments& a) { return msaa(a.window(0)); }},
+    {"hook", 0, 0, [](const Arguments&) { return hook(); }},
+    {"events", 0, 0, [](const Arguments&) { return events(); }},
+    {"unhook", 0, 0, [](const Arguments&) { return unhook(); }},
+    {"terminate", 0, 0, [](const Arguments&) { return terminate_program(); }},
+};
 
 }  // namespace
 
@@ -565,20 +546,7 @@ int main() {
   // The proxies AccessibleObjectFromWindow gives for standard controls work
   // through window messages; no apartment of ours has to serve them.
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line == "quit") break;
-    std::string reply;
-    try {
-      reply = handle(line);
-    } catch (const std::exception& e) {
-      reply = "{\"error\":" + json_string(e.what()) + "}";
-    }
-    std::fputs(reply.c_str(), stdout);
-    std::fputs("\n", stdout);
-    std::fflush(stdout);
-  }
+  driver_protocol::serve(kCommands, std::cin, std::cout);
   if (g_listener.joinable()) unhook();
   return 0;
 }

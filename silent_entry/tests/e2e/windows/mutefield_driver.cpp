@@ -1,7 +1,7 @@
 // The Windows side of Mutefield's end-to-end tests under Wine: what another
 // Windows program can see of Mutefield's windows, of its process and of the
-// clipboard. It reads one command per line on stdin and answers each with one
-// line of JSON on stdout; texts travel as UTF-8, given in hex.
+// clipboard. It serves testing/windows/driver_loop.h's loop with these
+// commands; texts travel as UTF-8, given in hex.
 //
 //   find TITLE               visible top-level windows titled TITLE (hex)
 //   find_class CLASS         visible top-level windows of class CLASS (hex)
@@ -22,15 +22,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "driver_loop.h"
 #include "driver_protocol.h"
 
 namespace {
 
-using driver_protocol::from_hex;
+using driver_protocol::Arguments;
+using driver_protocol::Command;
 using driver_protocol::utf8;
 using driver_protocol::wide;
 
@@ -52,8 +53,6 @@ std::string class_of(HWND window) {
   GetClassNameW(window, name, 256);
   return utf8(name);
 }
-
-HWND handle(const std::string& text) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(text))); }
 
 std::string describe(HWND window) {
   RECT outer{}, inside{};
@@ -216,51 +215,27 @@ std::string empty_clipboard() {
   return std::string("{\"ok\":") + (ok ? "true" : "false") + "}";
 }
 
-std::string run(const std::string& line) {
-  std::istringstream in(line);
-  std::string command;
-  in >> command;
-  if (command == "find" || command == "find_class") {
-    std::string name;
-    in >> name;
-    return find(from_hex(name), command == "find_class");
-  }
-  if (command == "children") {
-    std::string window;
-    in >> window;
-    return children(handle(window));
-  }
-  if (command == "client_size") {
-    std::string window;
-    int width = 0, height = 0;
-    in >> window >> width >> height;
-    return client_size(handle(window), width, height);
-  }
-  if (command == "metrics") return metrics();
-  if (command == "post") {
-    std::string window;
-    unsigned message = 0;
-    unsigned long long wparam = 0;
-    long long lparam = 0;
-    in >> window >> message >> wparam >> lparam;
-    const BOOL posted =
-        PostMessageW(handle(window), message, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
-    return std::string("{\"ok\":") + (posted ? "true" : "false") + "}";
-  }
-  if (command == "access") {
-    DWORD pid = 0;
-    in >> pid;
-    return access(pid);
-  }
-  if (command == "clipboard") return clipboard();
-  if (command == "set_clipboard") {
-    std::string text;
-    in >> text;
-    return set_clipboard(wide(from_hex(text)));
-  }
-  if (command == "empty_clipboard") return empty_clipboard();
-  return "{\"error\":\"unknown command\"}";
+std::string post(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return std::string("{\"ok\":") + (PostMessageW(window, message, wparam, lparam) ? "true" : "false") + "}";
 }
+
+const std::vector<Command> kCommands = {
+    {"find", 0, 1, [](const Arguments& a) { return find(a.bytes(0), false); }},
+    {"find_class", 0, 1, [](const Arguments& a) { return find(a.bytes(0), true); }},
+    {"children", 1, 1, [](const Arguments& a) { return children(a.window(0)); }},
+    {"client_size", 3, 3,
+     [](const Arguments& a) { return client_size(a.window(0), a.number<int>(1), a.number<int>(2)); }},
+    {"metrics", 0, 0, [](const Arguments&) { return metrics(); }},
+    {"post", 4, 4,
+     [](const Arguments& a) {
+       return post(a.window(0), a.number<UINT>(1), static_cast<WPARAM>(a.number<unsigned long long>(2)),
+                   static_cast<LPARAM>(a.number<long long>(3)));
+     }},
+    {"access", 1, 1, [](const Arguments& a) { return access(a.number<DWORD>(0)); }},
+    {"clipboard", 0, 0, [](const Arguments&) { return clipboard(); }},
+    {"set_clipboard", 0, 1, [](const Arguments& a) { return set_clipboard(wide(a.bytes(0))); }},
+    {"empty_clipboard", 0, 0, [](const Arguments&) { return empty_clipboard(); }},
+};
 
 }  // namespace
 
@@ -271,11 +246,6 @@ int main() {
   // DPI over theirs, as Windows virtualises coordinates, and Wine 10 does
   // too. Where the call is unknown (Wine 8), nothing is virtualised.
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line == "quit") break;
-    std::cout << run(line) << std::endl;
-  }
+  driver_protocol::serve(kCommands, std::cin, std::cout);
   return 0;
 }

@@ -409,5 +409,20 @@ class Uia(unittest.TestCase):
         self.assertEqual((self.readings[OURS]["exit"], self.readings[OURS]["output"]), (0, b""))
 
 
+class ReaderRequests(unittest.TestCase):
+    def test_a_bad_request_gets_an_error_line_and_the_reader_goes_on(self):
+        problem = environment_error()
+        if problem:
+            raise RuntimeError(problem)
+        reader = Reader()
+        try:
+            # "ready" answers as long as the reader has its client; "focused"
+            # may fail on a Wine for reasons of its own.
+            reader.call("ready")
+            e2e_harness.check_bad_requests(self, reader, "read", "ready")
+        finally:
+            reader.close()
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,7 +1,6 @@
 // The Windows side of Mutefield's UI Automation test under Wine: what a
 // screen reader gets through IUIAutomation from the elements of a window.
-// It reads one command per line on stdin and answers each with one line of
-// JSON on stdout:
+// It serves testing/windows/driver_loop.h's loop with these commands:
 //
 //   ready        {"ready":true} once it has a UI Automation client
 //   read HWND    every element of the window HWND: the raw view under it,
@@ -18,6 +17,7 @@
 // condition; Wine 10's ready-made walkers are stubs. What is read of each
 // element is uia_element_json.h's.
 #include "com_handles.h"
+#include "driver_loop.h"
 #include "driver_protocol.h"
 #include "uia_client.h"
 #include "uia_element_json.h"
@@ -26,7 +26,6 @@
 #include <cstdint>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,6 +35,8 @@ namespace {
 using com::ComError;
 using com::Ptr;
 using com::Variant;
+using driver_protocol::Arguments;
+using driver_protocol::Command;
 using driver_protocol::quoted;
 
 // The native window an element stands for, or null.
@@ -157,27 +158,6 @@ class Reader {
   uia::ElementJson read_;
 };
 
-HWND handle(const std::string& text) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(text))); }
-
-std::string run(Reader& reader, const std::string& line) {
-  std::istringstream in(line);
-  std::string command;
-  in >> command;
-  try {
-    if (command == "read") {
-      std::string window;
-      in >> window;
-      return reader.read(handle(window));
-    }
-    if (command == "focused") return reader.focused();
-    return "{\"error\":\"unknown command\"}";
-  } catch (const ComError& error) {
-    return uia::error_json(error);
-  } catch (const std::logic_error& error) {  // a window handle that is no number
-    return "{\"error\":" + quoted(std::string(line) + ": " + error.what()) + "}";
-  }
-}
-
 }  // namespace
 
 int main() {
@@ -192,16 +172,18 @@ int main() {
   } catch (const ComError& error) {
     failure = uia::error_json(error);
   }
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line == "quit") break;
-    if (!reader)
-      std::cout << failure << std::endl;
-    else if (line == "ready")
-      std::cout << "{\"ready\":true}" << std::endl;
-    else
-      std::cout << run(*reader, line) << std::endl;
-  }
+  // Without a client every command is answered with the reason. A failed
+  // call of UI Automation (ComError) is answered by the loop.
+  const auto with_reader = [&](auto read) {
+    return [&reader, &failure, read](const Arguments& a) -> std::string {
+      return reader ? read(*reader, a) : failure;
+    };
+  };
+  const std::vector<Command> commands = {
+      {"ready", 0, 0, with_reader([](Reader&, const Arguments&) -> std::string { return "{\"ready\":true}"; })},
+      {"read", 1, 1, with_reader([](Reader& r, const Arguments& a) { return r.read(a.window(0)); })},
+      {"focused", 0, 0, with_reader([](Reader& r, const Arguments&) { return r.focused(); })},
+  };
+  driver_protocol::serve(commands, std::cin, std::cout);
   return failure.empty() ? 0 : 1;
 }

@@ -648,5 +648,10 @@ class Memory(MutefieldTest):
         self.close(program)
 
 
+class Requests(MutefieldTest):
+    def test_a_bad_request_gets_an_error_line_and_the_driver_goes_on(self):
+        e2e_harness.check_bad_requests(self, self.driver, "children", "metrics")
+
+
 if __name__ == "__main__":
     unittest.main()

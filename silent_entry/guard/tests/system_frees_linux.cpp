@@ -1,0 +1,7 @@
+#include "system_frees.h"
+
+namespace tests {
+
+std::vector<HeapRow> system_free_rows() { return {}; }
+
+}  // namespace tests
