@@ -46,6 +46,22 @@ if(WIN32)
   # much of the run-time libraries (and of Qt) that they never call.
   add_compile_options(-ffunction-sections -fdata-sections)
   add_link_options(-Wl,--gc-sections)
+  # Stack protection and the checked forms of the C library's buffer
+  # functions, as Debian builds the Linux package (below); the run-time's
+  # half (GCC's libssp: the canary, its check and the checked functions) is
+  # linked in statically, which the compiler does only when it links with
+  # the same flag.
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-D_FORTIFY_SOURCE=2;-fstack-protector-strong>")
+  add_link_options(-fstack-protector-strong)
+  # 32-bit Windows finds exception handlers through records on the stack, so
+  # an overflow could point one at any code of the image. Nothing in these
+  # programs installs one: GCC's exceptions on x86 are DWARF ones, and
+  # neither MinGW-w64's run-time nor Qt writes a handler record (no code of
+  # theirs stores to %fs:0), so the images are marked as having no handler
+  # at all and Windows calls none in them.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    add_link_options(-Wl,--no-seh)
+  endif()
 else()
   # What Debian's own packages are built with (dpkg-buildflags), so the
   # package meets the distribution's hardening checks.

@@ -37,6 +37,18 @@ SYSTEM_DLLS_SINCE_10 = SYSTEM_DLLS | {
     "api-ms-win-core-synch-l1-2-0.dll",
 }
 
+# The KnownDLLs of Windows 10 (HKLM\SYSTEM\CurrentControlSet\Control\Session
+# Manager\KnownDLLs): Windows maps these from its own folder whatever the
+# search order, so a DLL of one of these names beside a program is never
+# loaded. Every other DLL is searched for, the program's folder first,
+# unless the program loads it from the system folder itself.
+KNOWN_DLLS = {
+    "advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "coml2.dll", "difxapi.dll", "gdi32.dll",
+    "gdiplus.dll", "imagehlp.dll", "imm32.dll", "kernel32.dll", "msctf.dll", "msvcrt.dll", "normaliz.dll",
+    "nsi.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "rpcrt4.dll", "sechost.dll", "setupapi.dll",
+    "shcore.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "wldap32.dll", "ws2_32.dll",
+}
+
 
 DLL_NAME = re.compile(r"^[A-Za-z0-9_.-]+\.(dll|drv)$", re.IGNORECASE)
 

@@ -170,11 +170,35 @@ FARPROC WINAPI report_delay_load_failure(unsigned notification, PDelayLoadInfo i
   std::_Exit(1);
 }
 
+// The helper would load each DLL with LoadLibrary's own search, which tries
+// the program's folder first: a DLL of the same name put beside the program
+// (a portable zip unpacked into Downloads) would run inside it. So the hook
+// loads it from the system folder alone, the DLL's own imports included.
+// One that is not there ends the program as a failed load does: handing the
+// helper a null module would make it search again, the program's folder first.
+FARPROC WINAPI load_from_system_folder(unsigned notification, PDelayLoadInfo info) {
+  if (notification != dliNotePreLoadLibrary || info == nullptr) return nullptr;
+  if (HMODULE module = ::LoadLibraryExA(info->szDll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32))
+    return reinterpret_cast<FARPROC>(module);
+  DelayLoadInfo failed = *info;
+  failed.dwLastError = ::GetLastError();
+  return report_delay_load_failure(dliFailLoadLib, &failed);
+}
+
 }  // namespace
 
 // The run-time's hook, null until set: its helper reads it only when a load
 // fails, so setting it before the first such call is enough.
 void report_delay_load_failures() noexcept { __pfnDliFailureHook2 = &report_delay_load_failure; }
+
+}  // namespace mutefield::forms
+
+// Defined here, initialised in the image, it replaces the run-time's null
+// one (MinGW-w64 keeps each hook in an archive member of its own), so that
+// the first delay load, even one made before main, takes the system folder.
+extern "C" PfnDliHook __pfnDliNotifyHook2 = &mutefield::forms::load_from_system_folder;
+
+namespace mutefield::forms {
 
 // The system's own box, task-modal: every top-level window of the thread is
 // disabled while it shows (after a start-up error there is none left).

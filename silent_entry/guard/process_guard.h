@@ -30,6 +30,11 @@
 //   entries at wiping versions. Left outside: memory that system libraries
 //   free themselves (a clipboard transfer's buffer released by OLE, say) and
 //   the C run-time's frees inside its own functions.
+// - Windows: every DLL loaded by name after the guard, and every DLL those
+//   import, comes from the system folder, never from beside the program
+//   (where a download can have left one of the same name). What is loaded
+//   before it is the program's imports: only KnownDLLs, which Windows always
+//   takes from there; the others are loaded on first use, from there too.
 // The memory the field's text lives in is SecretText's (secret_text.h).
 // What the system refuses is reported, never passed over in silence: a user
 // who reads it knows the text is kept with less than this.

@@ -279,8 +279,20 @@ Protection end_crashes_without_dump() {
   return applied("ending a crash without a crash dump");
 }
 
+// Windows looks for a DLL named without a folder beside the program first,
+// and so do the imports of every DLL loaded after this: what the system's
+// and Qt's own code loads by name later, and what those DLLs import, comes
+// from the system folder alone. (The program's own DLLs loaded on first use
+// take it whatever the order: forms/errors_windows.cpp.)
+Protection load_dlls_from_the_system_folder() {
+  if (!::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
+    return refused("loading DLLs from the system folder only", "SetDefaultDllDirectories");
+  return applied("loading DLLs from the system folder only");
+}
+
 GuardReport guard_once() {
   GuardReport report;
+  report.protections.push_back(load_dlls_from_the_system_folder());
   report.protections.push_back(restrict_process_access());
   report.protections.push_back(end_crashes_without_dump());
   report.protections.push_back(wipe_frees());
