@@ -228,7 +228,8 @@ fi
 
 # --- the X server gone while a text is typed ---------------------------------
 # Qt's own ending, which the Wayland checks below hold the compositor's loss
-# to: code 1 and Qt's one line.
+# to: code 1 and Qt's words for it. Whether Qt's event reader or an Xlib call
+# meets the loss first decides which words; both begin the same.
 x_session_stop
 x_session_start || exit 1
 work=$X_SESSION_DIR
@@ -238,9 +239,8 @@ if wid=$(window_of "$app_pid" Form1); then
   xdotool type --delay 15 's3cret'
   kill -9 "$X_SESSION_XVFB_PID"
   finish 2>/dev/null
-  said="The X11 connection broke (error 1). Did the X11 server die?"
-  [[ $code == 1 && $(cat "$work/stderr") == "$said" ]] &&
-    pass "the X server gone while a text is typed: code 1, Qt's one line" ||
+  [[ $code == 1 && $(head -n1 "$work/stderr") == "The X11 connection broke"* ]] &&
+    ! grep -q s3cret "$work/stderr" && pass "the X server gone while a text is typed: code 1, Qt's words" ||
     fail "the X server gone while a text is typed: code $code, stderr: $(cat "$work/stderr")"
 else
   fail "Mutefield showed no window for the X server to go under"
@@ -367,8 +367,7 @@ if [[ -n $wl_id ]]; then
   wayland_session_type 's3cret'
   kill -9 "$WAYLAND_SESSION_SWAY_PID"
   finish 2>/dev/null
-  said="The Wayland connection broke. Did the Wayland compositor die?"
-  [[ $code == 1 && $(program_stderr) == "$said" ]] &&
+  [[ $code == 1 && $(program_stderr) == "The Wayland connection broke. Did the Wayland compositor die?" ]] &&
     pass "the compositor gone while a text is typed: code 1, Qt's one line" ||
     fail "the compositor gone while a text is typed: code $code, stderr: $(cat "$work/stderr")"
 else
