@@ -289,7 +289,9 @@ else
   finish
   [[ $code == 0 ]] && pass "on Wayland: the compositor's close request ends Mutefield with code 0" ||
     fail "on Wayland: Mutefield ended with code $code"
-  [[ -z $(program_stderr) ]] && pass "on Wayland: nothing on stderr, no protection refused" ||
+  # As on X11: a sanitized build's leak check has its say there too.
+  [[ $(program_stderr) != *s3cret* && $(program_stderr) != *more* && $(program_stderr) != *"is not applied"* ]] &&
+    pass "on Wayland: nothing typed reached stderr, no protection refused" ||
     fail "on Wayland: stderr: $(program_stderr)"
 fi
 
