@@ -315,7 +315,9 @@ fi
 # xinput, as an unprivileged client of XWayland, listens to every key event
 # the X server has while a text is typed into Mutefield: as a Wayland client
 # (what Mutefield is on this desktop) and forced onto XWayland.
-keys_heard() {  # keys_heard PLATFORM: the key presses xinput heard
+# keys_heard PLATFORM: the key presses xinput heard, in heard_PLATFORM. Not
+# in a subshell, so that the clean-up knows what it started.
+keys_heard() {
   setpriv --reuid=65534 --regid=65534 --clear-groups env -i DISPLAY="$DISPLAY" \
     xinput test-xi2 --root >"$work/heard.$1" 2>&1 &
   listener_pid=$!
@@ -333,10 +335,10 @@ keys_heard() {  # keys_heard PLATFORM: the key presses xinput heard
   kill "$listener_pid" 2>/dev/null || true
   wait "$listener_pid" 2>/dev/null || true
   listener_pid=""
-  grep -cE '^EVENT type (2|13) ' "$work/heard.$1" || true
+  declare -g "heard_$1=$(grep -cE '^EVENT type (2|13) ' "$work/heard.$1" || true)"
 }
-heard_wayland=$(keys_heard wayland)
-heard_xcb=$(keys_heard xcb)
+keys_heard wayland
+keys_heard xcb
 ((heard_wayland == 0)) && pass "on Wayland: another X11 client heard none of the keys" ||
   fail "on Wayland: another X11 client heard $heard_wayland key presses"
 # Unless the listener hears an X11 Mutefield, its silence above proves nothing.
