@@ -371,8 +371,11 @@ if [[ -n $wl_id ]]; then
   wayland_session_type 's3cret'
   kill -9 "$WAYLAND_SESSION_SWAY_PID"
   finish 2>/dev/null
-  [[ $code == 1 && $(program_stderr) == "The Wayland connection broke. Did the Wayland compositor die?" ]] &&
-    pass "the compositor gone while a text is typed: code 1, Qt's one line" ||
+  # Qt's event reader and its main thread may both meet the loss before the
+  # process ends, and then both say it.
+  said="The Wayland connection broke. Did the Wayland compositor die?"
+  [[ $code == 1 && -n $(program_stderr) && -z $(program_stderr | grep -vxF "$said") ]] &&
+    pass "the compositor gone while a text is typed: code 1, Qt's line" ||
     fail "the compositor gone while a text is typed: code $code, stderr: $(cat "$work/stderr")"
 else
   fail "Mutefield showed no window for the compositor to go under"
