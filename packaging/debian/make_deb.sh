@@ -2,7 +2,9 @@
 # Builds mutefield's Debian package from what `cmake --install` puts under
 # /usr, reproducibly: every file dated at the given epoch, fixed modes, owner
 # root, entries in name order. Dependencies come from the shared libraries the
-# program links (dpkg-shlibdeps), never typed by hand.
+# program links (dpkg-shlibdeps), never typed by hand; the one plugin Qt
+# loads by itself that the package needs, Qt's Wayland platform, is named in
+# the control template (docs/mutefield.md says why it is a Depends).
 #
 #   make_deb.sh BUILD_DIR CONTROL_TEMPLATE VERSION EPOCH OUTPUT.deb
 #

@@ -3,7 +3,8 @@
 # display number the server picks itself, so runs never touch the user's
 # screen and can run side by side. Source this file, then:
 #
-#   x_session_start [--screen WxHxD]  # exports DISPLAY, XDG_RUNTIME_DIR, X_SESSION_DIR
+#   x_session_start [--screen WxHxD]  # exports DISPLAY, XDG_RUNTIME_DIR, X_SESSION_DIR;
+#                                     # unsets WAYLAND_DISPLAY
 #   x_session_window PID TITLE        # prints the id of PID's visible window TITLE
 #   ...
 #   x_session_stop
@@ -50,6 +51,9 @@ x_session_start() {
   export DISPLAY=":$display"
   # Qt wants a runtime folder of the user's own; the session's scratch is one.
   export XDG_RUNTIME_DIR="$X_SESSION_DIR"
+  # Qt prefers a Wayland compositor to the X display: started from a Wayland
+  # desktop, the programs would open their windows there.
+  unset WAYLAND_DISPLAY
   return 0
 }
 

@@ -47,7 +47,8 @@ class TApplication {
   void Run();
 
   // Marks the application terminated and tells Qt to quit; no effect when
-  // already terminated. From then on the end of the X session is no error:
+  // already terminated. From then on the end of the window system (the X
+  // display, the Wayland compositor) is no error:
   // should the display go away while the program ends, it still ends with 0.
   void Terminate();
   bool Terminated() const noexcept { return terminated_; }

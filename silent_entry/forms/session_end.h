@@ -10,6 +10,10 @@
 // exit code 1. Once the application has been told to terminate, that loss is
 // expected: its windows are closed or closing and nothing is left to show,
 // so the process ends at once with 0. Before that, Qt's handling stays.
+// Linux (Wayland): the same rule. Qt's Wayland platform keeps reading and
+// flushing the compositor's connection while the program ends; a compositor
+// gone in that moment makes it print that the connection broke and end the
+// process with 1, as a loss while the window is up does.
 // Windows: the desktop is no server the program holds a connection to, so
 // there is nothing to guard.
 

@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
 # End to end on a private Xvfb display: the real program, real keys and
-# mouse from xdotool, and what the screen shows read back with import.
+# mouse from xdotool, and what the screen shows read back with import. Then
+# the same program on a private Wayland desktop (headless sway): keys from
+# wtype, the screen from grim, and an X11 client of the same desktop
+# listening to every key.
 # Usage: mutefield_e2e.sh MUTEFIELD ECHO_PROBE NO_LAYOUT_PROBE SEND_CLOSE FONT_PROBE X_GONE_AT_CLOSE UNWIPED_PROBE
+#                         COMPOSITOR_GONE_AT_CLOSE
 set -euo pipefail
 
 mutefield=$1 echo_probe=$2 no_layout_probe=$3 send_close=$4 font_probe=$5 x_gone_at_close=$6 unwiped_probe=$7
+compositor_gone_at_close=$8
+here=$(dirname "${BASH_SOURCE[0]}")
 # shellcheck source=../../../scripts/lib/x-session.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/lib/x-session.sh"
-app_pid=""
+source "$here/../../../scripts/lib/x-session.sh"
+# shellcheck source=../../../scripts/lib/wayland-session.sh
+source "$here/../../../scripts/lib/wayland-session.sh"
+app_pid="" listener_pid=""
 
 cleanup() {
   [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n $listener_pid ]] && kill "$listener_pid" 2>/dev/null || true
   x_session_stop
+  wayland_session_stop
 }
 trap cleanup EXIT
 
@@ -23,9 +33,9 @@ x_session_start || exit 1
 work=$X_SESSION_DIR
 
 # --- helpers ---------------------------------------------------------------
-# start PROGRAM: runs it in the background, stderr to $work/stderr.
+# start COMMAND...: runs it in the background, stderr to $work/stderr.
 start() {
-  "$1" 2>"$work/stderr" &
+  "$@" 2>"$work/stderr" &
   app_pid=$!
 }
 
@@ -215,6 +225,162 @@ if wid=$(window_of "$app_pid" Form1); then
 else
   fail "Mutefield with the X server killed at its end showed no window"
 fi
+
+# --- the X server gone while a text is typed ---------------------------------
+# Qt's own ending, which the Wayland checks below hold the compositor's loss
+# to: code 1 and Qt's words for it. Whether Qt's event reader or an Xlib call
+# meets the loss first decides which words; both begin the same.
+x_session_stop
+x_session_start || exit 1
+work=$X_SESSION_DIR
+start "$mutefield"
+if wid=$(window_of "$app_pid" Form1); then
+  xdotool windowfocus --sync "$wid"
+  xdotool type --delay 15 's3cret'
+  kill -9 "$X_SESSION_XVFB_PID"
+  finish 2>/dev/null
+  [[ $code == 1 && $(head -n1 "$work/stderr") == "The X11 connection broke"* ]] &&
+    ! grep -q s3cret "$work/stderr" && pass "the X server gone while a text is typed: code 1, Qt's words" ||
+    fail "the X server gone while a text is typed: code $code, stderr: $(cat "$work/stderr")"
+else
+  fail "Mutefield showed no window for the X server to go under"
+fi
+x_session_stop
+
+# === on Wayland ==============================================================
+# The compositor places its windows itself (xdg-shell lets a client choose
+# none), so the window's place is sway's; its size, title and focus are
+# Mutefield's.
+wayland_session_start || exit 1
+work=$WAYLAND_SESSION_DIR/client
+
+# Qt 6.4 warns of the keyboard leaving a window it has just destroyed, which
+# sway announces after the window went: noise of theirs, not the program's.
+program_stderr() { grep -v '^qt.qpa.wayland: Ignoring unexpected wl_keyboard.leave event' "$work/stderr" || true; }
+
+# wl_window COMMAND...: starts it and sets wl_id, wl_size, wl_focused, wl_shell.
+wl_window() {
+  start "$@"
+  read -r wl_id wl_size wl_focused wl_shell < <(wayland_session_window "$app_pid" Form1) || wl_id=""
+}
+# The only keyboard of the headless desktop is the one each wtype brings and
+# takes away, and with it Qt's window loses the keyboard focus and shows its
+# field unfocused; a key that changes nothing first puts it in that state.
+wl_screen_states() { for _ in $(seq 12); do wayland_session_screen_hash; sleep 0.1; done | sort -u; }
+wl_screen_before() { wayland_session_key Shift_L; wl_screen_states; }
+
+wl_window "$mutefield"
+if [[ -z $wl_id ]]; then
+  fail "Mutefield showed no window on Wayland: $(cat "$work/stderr")"
+else
+  [[ "$wl_shell $wl_size $wl_focused" == "xdg_shell 696x480 true" ]] &&
+    pass "on Wayland: a native window titled Form1, inside 696x480, with the focus" ||
+    fail "on Wayland: window '$wl_shell' $wl_size, focused: $wl_focused"
+  wl_screen_before >"$work/before"
+  wayland_session_type 's3cret'
+  wayland_session_key Tab
+  wayland_session_type 'more'
+  wayland_session_key BackSpace ctrl+a ctrl+c ctrl+Insert ctrl+x
+  wl_screen_states >"$work/after"
+  [[ -z $(comm -13 "$work/before" "$work/after") ]] &&
+    pass "on Wayland: typing, selecting and cutting change nothing on the screen" ||
+    fail "on Wayland: the screen changed"
+  wayland_session_close "$wl_id"
+  finish
+  [[ $code == 0 ]] && pass "on Wayland: the compositor's close request ends Mutefield with code 0" ||
+    fail "on Wayland: Mutefield ended with code $code"
+  # As on X11: a sanitized build's leak check has its say there too.
+  [[ $(program_stderr) != *s3cret* && $(program_stderr) != *more* && $(program_stderr) != *"is not applied"* ]] &&
+    pass "on Wayland: nothing typed reached stderr, no protection refused" ||
+    fail "on Wayland: stderr: $(program_stderr)"
+fi
+
+# The same keys into the echoing field: they do arrive.
+wl_window "$echo_probe"
+if [[ -n $wl_id ]]; then
+  wl_screen_before >"$work/probe_before"
+  wayland_session_type 'ab'
+  wayland_session_key Tab
+  wayland_session_type 'cd'
+  wl_screen_states >"$work/probe_after"
+  [[ -n $(comm -13 "$work/probe_before" "$work/probe_after") ]] && pass "on Wayland, with echo: typing shows" ||
+    fail "on Wayland, with echo: typing changed nothing: the keys do not reach the field"
+  wayland_session_close "$wl_id"
+  finish
+else
+  fail "the echo probe showed no window on Wayland"
+fi
+
+# --- the keys seen by another X11 client of the desktop ------------------------
+# xinput, as an unprivileged client of XWayland, listens to every key event
+# the X server has while a text is typed into Mutefield: as a Wayland client
+# (what Mutefield is on this desktop) and forced onto XWayland.
+# keys_heard PLATFORM: the key presses xinput heard, in heard_PLATFORM. Not
+# in a subshell, so that the clean-up knows what it started.
+keys_heard() {
+  setpriv --reuid=65534 --regid=65534 --clear-groups env -i DISPLAY="$DISPLAY" \
+    xinput test-xi2 --root >"$work/heard.$1" 2>&1 &
+  listener_pid=$!
+  sleep 0.5
+  start env QT_QPA_PLATFORM="$1" "$mutefield"
+  read -r wl_id _ < <(wayland_session_window "$app_pid" Form1) || wl_id=""
+  if [[ -n $wl_id ]]; then
+    wayland_session_type 's3cret'
+    sleep 0.3
+    wayland_session_close "$wl_id"
+  else
+    kill "$app_pid" 2>/dev/null || true
+  fi
+  finish
+  kill "$listener_pid" 2>/dev/null || true
+  wait "$listener_pid" 2>/dev/null || true
+  listener_pid=""
+  declare -g "heard_$1=$(grep -cE '^EVENT type (2|13) ' "$work/heard.$1" || true)"
+}
+keys_heard wayland
+keys_heard xcb
+((heard_wayland == 0)) && pass "on Wayland: another X11 client heard none of the keys" ||
+  fail "on Wayland: another X11 client heard $heard_wayland key presses"
+# Unless the listener hears an X11 Mutefield, its silence above proves nothing.
+((heard_xcb > 0)) && pass "forced onto XWayland: the same client heard $heard_xcb key presses" ||
+  fail "forced onto XWayland: the listener heard nothing: it cannot tell"
+
+# --- the compositor gone ---------------------------------------------------
+# While the program ends, that is no error (code 0, nothing said); while a
+# text is typed, Qt's own ending, as on X11 above.
+wl_window env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+  LD_PRELOAD="$compositor_gone_at_close" KILL_COMPOSITOR_PID="$WAYLAND_SESSION_SWAY_PID" "$mutefield"
+if [[ -n $wl_id ]]; then
+  wayland_session_type 's3cret'
+  wayland_session_close "$wl_id"
+  finish 2>/dev/null
+  sway_state=$(ps -o stat= -p "$WAYLAND_SESSION_SWAY_PID" 2>/dev/null || true)
+  [[ -z $sway_state || $sway_state == Z* ]] ||
+    fail "the compositor outlived the program: the preload did not end it"
+  [[ $code == 0 && -z $(program_stderr) ]] && pass "the compositor gone while the program ends: code 0, nothing on stderr" ||
+    fail "the compositor gone while the program ends: code $code, stderr: $(cat "$work/stderr")"
+else
+  fail "Mutefield with the compositor killed at its end showed no window"
+fi
+wayland_session_stop
+
+wayland_session_start || exit 1
+work=$WAYLAND_SESSION_DIR/client
+wl_window "$mutefield"
+if [[ -n $wl_id ]]; then
+  wayland_session_type 's3cret'
+  kill -9 "$WAYLAND_SESSION_SWAY_PID"
+  finish 2>/dev/null
+  # Qt's event reader and its main thread may both meet the loss before the
+  # process ends, and then both say it.
+  said="The Wayland connection broke. Did the Wayland compositor die?"
+  [[ $code == 1 && -n $(program_stderr) && -z $(program_stderr | grep -vxF "$said") ]] &&
+    pass "the compositor gone while a text is typed: code 1, Qt's line" ||
+    fail "the compositor gone while a text is typed: code $code, stderr: $(cat "$work/stderr")"
+else
+  fail "Mutefield showed no window for the compositor to go under"
+fi
+wayland_session_stop
 
 ((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }
 echo "all end-to-end checks passed"

@@ -6,7 +6,9 @@
 # process after a close. Mutefield must hold exactly one copy while the text
 # is in the field and nothing after; the bare Qt no-echo program is searched
 # the same way, to show what Qt alone leaves. Also: a Mutefield started by an
-# unprivileged user is not dumpable, and it runs with locking refused.
+# unprivileged user is not dumpable, and it runs with locking refused. Last,
+# Mutefield is searched the same way as a Wayland client of a private
+# headless desktop (sway), with keys from wtype.
 #
 # Usage: mutefield_memory.sh MUTEFIELD BARE_NOECHO MEMORY_SEARCH SEND_CLOSE [--report]
 # With --report the counts are printed and nothing is checked.
@@ -16,14 +18,18 @@ mutefield=$1 bare=$2 memory_search=$3 send_close=$4
 report_only=0
 [[ ${5:-} == --report ]] && report_only=1
 
+here=$(dirname "${BASH_SOURCE[0]}")
 # shellcheck source=../../../scripts/lib/x-session.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/lib/x-session.sh"
+source "$here/../../../scripts/lib/x-session.sh"
+# shellcheck source=../../../scripts/lib/wayland-session.sh
+source "$here/../../../scripts/lib/wayland-session.sh"
 app_pid="" clip_pid="" user_dir=""
 cleanup() {
   [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
   [[ -n $clip_pid ]] && kill "$clip_pid" 2>/dev/null || true
   [[ -n $user_dir ]] && rm -rf "$user_dir"
   x_session_stop
+  wayland_session_stop
 }
 trap cleanup EXIT
 
@@ -52,6 +58,28 @@ counts() {
     END {printf "%d/%d/%d %d %d\n", c["utf8"], c["utf16"], c["ucs4"], f, s}'
 }
 
+# The keys and the window, on the X display or on the Wayland desktop
+# (session=wayland).
+session=x
+keys_type() {
+  if [[ $session == x ]]; then xdotool type --delay 15 "$1"; else wayland_session_type "$1"; fi
+}
+keys_press() {
+  if [[ $session == x ]]; then xdotool key --delay 5 "$@"; else wayland_session_key "$@"; fi
+}
+# window_up PID: the id of PID's window Form1, with the focus.
+window_up() {
+  local wid
+  if [[ $session == x ]]; then
+    wid=$(x_session_window "$1" Form1) && xdotool windowfocus --sync "$wid" && echo "$wid"
+  else
+    wid=$(wayland_session_window "$1" Form1) && echo "${wid%% *}"
+  fi
+}
+close_window() {
+  if [[ $session == x ]]; then "$send_close" "$1"; else wayland_session_close "$1"; fi
+}
+
 # Lets the program handle what was typed; the search does not wait for it.
 settle() { sleep 0.4; }
 
@@ -61,7 +89,7 @@ settle() { sleep 0.4; }
 # longer to show. The bare program's counts are shown, not checked.
 measure() {
   local want="" got
-  if [[ $name == mutefield ]] && ((!report_only)); then
+  if [[ $name == mutefield* ]] && ((!report_only)); then
     case $1 in
       typed) want="0/1/0 1 0" ;;
       ctrl+a,backspace | undo,redo | backspaces | paste,ctrl+a,backspace) want="0/0/0 0 0" ;;
@@ -83,37 +111,43 @@ search_program() {
   local program=$1 name=$2 wid code at_exit
   "$program" 2>"$work/$name.stderr" &
   app_pid=$!
-  wid=$(x_session_window "$app_pid" Form1) || { fail "$name showed no window"; return; }
-  xdotool windowfocus --sync "$wid"
+  wid=$(window_up "$app_pid") || { fail "$name showed no window"; return; }
   {
-    xdotool type --delay 15 "$text"
+    keys_type "$text"
     measure typed
-    xdotool key ctrl+a BackSpace
+    keys_press ctrl+a BackSpace
     measure ctrl+a,backspace
-    xdotool key ctrl+z ctrl+shift+z ctrl+y alt+BackSpace
+    keys_press ctrl+z ctrl+shift+z ctrl+y alt+BackSpace
     measure undo,redo
-    xdotool type --delay 15 "$text"
+    keys_type "$text"
     # The field's own "Edit1" went with Ctrl+A; these are the typed ones.
-    xdotool key --delay 5 --repeat ${#text} BackSpace
+    local -a backspaces
+    mapfile -t backspaces < <(yes BackSpace | head -n ${#text})
+    keys_press "${backspaces[@]}"
     measure backspaces
     # Pasted rather than typed: the text comes whole, in buffers of Qt's.
-    printf %s "$text" | xclip -quiet -selection clipboard 2>/dev/null &
-    clip_pid=$!
-    sleep 0.2
-    # The transfer from the clipboard's owner takes a few rounds of the loop.
-    xdotool key ctrl+v; settle; xdotool key End; settle
-    kill "$clip_pid" 2>/dev/null || true
-    wait "$clip_pid" 2>/dev/null || true
-    clip_pid=""
-    measure pasted
-    xdotool key ctrl+a BackSpace
-    measure paste,ctrl+a,backspace
-    xdotool type --delay 15 "$text"; settle
+    # Not on the headless Wayland desktop: sway hands over the X clipboard
+    # only to a client that has the keyboard, and there the only keyboard
+    # is each wtype's, gone once it has typed.
+    if [[ $session == x ]]; then
+      printf %s "$text" | xclip -quiet -selection clipboard 2>/dev/null &
+      clip_pid=$!
+      sleep 0.2
+      # The transfer from the clipboard's owner takes a few rounds of the loop.
+      keys_press ctrl+v; settle; keys_press End; settle
+      kill "$clip_pid" 2>/dev/null || true
+      wait "$clip_pid" 2>/dev/null || true
+      clip_pid=""
+      measure pasted
+      keys_press ctrl+a BackSpace
+      measure paste,ctrl+a,backspace
+    fi
+    keys_type "$text"; settle
     # At the end of the process, with the text still in the field.
     "$memory_search" --at-exit "$app_pid" "$text" >"$work/at_exit" &
     local search_pid=$!
     for _ in $(seq 100); do grep -q attached "$work/at_exit" && break; sleep 0.05; done
-    "$send_close" "$wid"
+    close_window "$wid"
     wait "$search_pid" || true
     at_exit=$(awk '/^copies/ {c[$2] = $3} /^fragments/ {f = $2} /^spread/ {s = $2} /^exit/ {e = $2}
       END {printf "%d/%d/%d %d %d exit=%s\n", c["utf8"], c["utf16"], c["ucs4"], f, s, e}' "$work/at_exit")
@@ -149,26 +183,42 @@ steps=(typed ctrl+a,backspace undo,redo backspaces pasted paste,ctrl+a,backspace
 step_title=("typed, in the field" "after Ctrl+A, Backspace" "after Undo and Redo keys"
   "after Backspace one by one" "pasted, in the field" "after Ctrl+A, Backspace"
   "at the end after a close")
-echo
-echo "copies of '$text' (UTF-8/UTF-16/UCS-4), fragments of 6+, spread tables of 6+"
-printf '%-30s %-22s %-22s\n' "" Mutefield "bare Qt no-echo"
-for i in "${!steps[@]}"; do
-  printf '%-30s %-22s %-22s\n' "${step_title[$i]}" \
-    "$(awk -v s="${steps[$i]}" '$1 == s {$1 = ""; print substr($0, 2)}' "$work/mutefield")" \
-    "$(awk -v s="${steps[$i]}" '$1 == s {$1 = ""; print substr($0, 2)}' "$work/bare")"
-done
-echo
+# table NAME TITLE...: the steps of the runs NAME... side by side.
+table() {
+  local -a names=("$@")
+  local i name line
+  echo
+  echo "copies of '$text' (UTF-8/UTF-16/UCS-4), fragments of 6+, spread tables of 6+"
+  line=$(printf '%-30s' "")
+  for name in "${names[@]}"; do line+=$(printf ' %-22s' "${titles[$name]}"); done
+  echo "$line"
+  for i in "${!steps[@]}"; do
+    line=$(printf '%-30s' "${step_title[$i]}")
+    for name in "${names[@]}"; do line+=$(printf ' %-22s' "$(step "${steps[$i]}" "$name")"); done
+    echo "$line"
+  done
+  echo
+}
+declare -A titles=([mutefield]=Mutefield [bare]="bare Qt no-echo" [mutefield_wayland]="Mutefield, Wayland")
+step() { awk -v s="$1" '$1 == s {$1 = ""; print substr($0, 2)}' "$work/${2:-mutefield}"; }
 
-step() { awk -v s="$1" '$1 == s {$1 = ""; print substr($0, 2)}' "$work/mutefield"; }
-check "Mutefield, typed: one UTF-16 copy, no other fragment, no table" "$(step typed)" "0/1/0 1 0"
-# Not checked while pasted: the text's bytes may still sit in the X
-# connection's read buffer (libxcb's, out of the program's reach) until more
-# traffic from the server overwrites them, as the keys that clear the field do.
-for s in ctrl+a,backspace undo,redo backspaces paste,ctrl+a,backspace; do
-  check "Mutefield, $s: nothing" "$(step "$s")" "0/0/0 0 0"
-done
-check "Mutefield at the end of the process: nothing, exit code 0" "$(step at-exit)" "0/0/0 0 0 exit=0"
-check "Mutefield's exit code after the close" "$(step exit)" 0
+# check_mutefield NAME WHERE: the run NAME kept the text as it must; a step
+# it did not take is not checked.
+check_mutefield() {
+  local name=$1 where=$2 s
+  check "Mutefield$where, typed: one UTF-16 copy, no other fragment, no table" "$(step typed "$name")" "0/1/0 1 0"
+  # Not checked while pasted: the text's bytes may still sit in the window
+  # system connection's read buffer (libxcb's or libwayland's, out of the
+  # program's reach) until more traffic overwrites them, as the keys that
+  # clear the field do.
+  for s in ctrl+a,backspace undo,redo backspaces paste,ctrl+a,backspace; do
+    [[ -z $(step "$s" "$name") ]] || check "Mutefield$where, $s: nothing" "$(step "$s" "$name")" "0/0/0 0 0"
+  done
+  check "Mutefield$where at the end of the process: nothing, exit code 0" "$(step at-exit "$name")" "0/0/0 0 0 exit=0"
+  check "Mutefield$where: exit code after the close" "$(step exit "$name")" 0
+}
+table mutefield bare
+check_mutefield mutefield ""
 check "Mutefield's standard error" "$(cat "$work/mutefield.stderr")" ""
 
 # --- started by an unprivileged user ----------------------------------------
@@ -227,6 +277,19 @@ check "Mutefield with locking refused: locked kB" "$r_locked" 0
 check "Mutefield with locking refused: exit code" "$r_code" 0
 # The check above can tell: without the flag the owner is the user.
 check "bare Qt as nobody: /proc/PID/mem owned by" "$b_owner" nobody
+
+# --- as a Wayland client ------------------------------------------------------
+x_session_stop
+wayland_session_start || exit 1
+work=$WAYLAND_SESSION_DIR/client
+session=wayland
+search_program "$mutefield" mutefield_wayland
+table mutefield_wayland
+check_mutefield mutefield_wayland " on Wayland"
+# Qt 6.4 warns of the keyboard leaving a window it has just destroyed, which
+# sway announces after the window went: noise of theirs, not the program's.
+check "Mutefield's standard error on Wayland" \
+  "$(grep -v '^qt.qpa.wayland: Ignoring unexpected wl_keyboard.leave event' "$work/mutefield_wayland.stderr")" ""
 
 ((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }
 ((report_only)) || echo "all memory checks passed"
