@@ -45,6 +45,10 @@ list(APPEND CMAKE_PREFIX_PATH ${qt_windows_prefix})
 # Qt's headers are read from the prefix: its folder must not reach the debug
 # information, so that the same Qt in another folder links the same program.
 add_compile_options(-ffile-prefix-map=${qt_windows_prefix}=qt)
+# The Qt is built with stack protection (scripts/qt-windows), so whatever
+# links it, the tests' programs too, needs the run-time's half of it (GCC's
+# libssp), which the compiler links in only when it links with the flag.
+add_link_options(-fstack-protector-strong)
 # Qt's own tools (moc, rcc, uic) come from the machine's native Qt, the same
 # version, which the cross build was made with.
 set(QT_HOST_PATH /usr CACHE PATH "Native Qt whose tools the Windows build runs")

@@ -6,9 +6,13 @@ text that exposes no text, no length and no caret, in a window named Form1.
 The bare Qt no-echo program is read the same way and printed beside it: the
 same checks find what it gives away, so they are not blind.
 
-Usage: PYTHONPATH=testing/e2e mutefield_atspi_e2e.py MUTEFIELD BARE_NOECHO
+Usage: PYTHONPATH=testing/e2e mutefield_atspi_e2e.py MUTEFIELD BARE_NOECHO [--wayland]
 (the shared harness's folder, which CTest gives it as to every end-to-end
 test)
+
+With --wayland both run as Wayland clients of the desktop that the caller
+started (scripts/lib/wayland-session.sh, whose WAYLAND_DISPLAY they find),
+and the keys come from wtype.
 
 Needs Debian's python3-pyatspi, at-spi2-core and dbus (scripts/setup)."""
 import ctypes
@@ -49,11 +53,12 @@ class Session:
         self.processes.append(process)
         return process
 
-    def start(self):
-        # -noreset: the server would reset whenever its last client leaves.
-        xvfb = self.spawn(["Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                           "-noreset"], stdout=subprocess.PIPE)
-        os.environ["DISPLAY"] = ":" + xvfb.stdout.readline().decode().strip()
+    def start(self, wayland):
+        if not wayland:
+            # -noreset: the server would reset whenever its last client leaves.
+            xvfb = self.spawn(["Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                               "-noreset"], stdout=subprocess.PIPE)
+            os.environ["DISPLAY"] = ":" + xvfb.stdout.readline().decode().strip()
         bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE)
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
         # The launcher puts the accessibility bus's socket here.
@@ -100,20 +105,30 @@ class Session:
         return result
 
 
-def read_program(session, program):
+def read_program(session, program, wayland):
     """Starts `program`, types into its field with real keys and reads what
     AT-SPI shows of its window and field."""
     import pyatspi  # after the session bus exists: it connects on import
 
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     process = session.spawn([program], env=env, stdout=session.log)
+    typist = None
     try:
-        window_id = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(process.pid),
-                                    "--name", "^Form1$"], capture_output=True, text=True, timeout=20,
-                                   check=True).stdout.split()[0]
-        # No window manager gives the focus: do what one does on mapping.
-        subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True, timeout=10)
-        subprocess.run(["xdotool", "type", "--delay", "20", TYPED], check=True, timeout=10)
+        if wayland:
+            # The compositor gives a new window the focus. The desktop's only
+            # keyboard is wtype's, and Qt's field loses the focus with it, so
+            # it stays while the field is read; the keys wait for the window.
+            wait_until(lambda: subprocess.run(["swaymsg", "-t", "get_tree"], capture_output=True, text=True,
+                                              timeout=10).stdout.count(f'"pid": {process.pid},') > 0,
+                       20, "the program's window")
+            typist = session.spawn(["wtype", "-s", "300", "-d", "20", TYPED, "-s", "20000"])
+        else:
+            window_id = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(process.pid),
+                                        "--name", "^Form1$"], capture_output=True, text=True, timeout=20,
+                                       check=True).stdout.split()[0]
+            # No window manager gives the focus: do what one does on mapping.
+            subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True, timeout=10)
+            subprocess.run(["xdotool", "type", "--delay", "20", TYPED], check=True, timeout=10)
 
         def application():
             for candidate in pyatspi.Registry.getDesktop(0):
@@ -153,6 +168,9 @@ def read_program(session, program):
                 pass
         return reading
     finally:
+        if typist is not None:
+            typist.terminate()
+            typist.wait(timeout=10)
         process.terminate()
         process.wait(timeout=10)
 
@@ -191,11 +209,12 @@ def describe(title, reading):
 
 def main():
     mutefield, bare = sys.argv[1:3]
+    wayland = sys.argv[3:] == ["--wayland"]
     session = Session()
     try:
-        session.start()
-        ours = read_program(session, mutefield)
-        theirs = read_program(session, bare)
+        session.start(wayland)
+        ours = read_program(session, mutefield, wayland)
+        theirs = read_program(session, bare, wayland)
     finally:
         session.stop()
     describe(f"Mutefield, after typing {TYPED!r}", ours)
@@ -208,7 +227,8 @@ def main():
         print(f"FAIL: {failures[-1]}")
     if failures:
         sys.exit(1)
-    print("ok: Mutefield's field is a focused password text with no text, no length and no caret, in Form1")
+    print("ok: Mutefield's field is a focused password text with no text, no length and no caret, in Form1"
+          + (", on Wayland" if wayland else ""))
 
 
 if __name__ == "__main__":
