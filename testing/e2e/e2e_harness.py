@@ -1,9 +1,9 @@
 """What every end-to-end test under Wine stands on, whichever program it
 drives: the session check, bounded waits, real X input through xdotool, the
 Windows paths Wine gives, and the Windows-side driver (one command line in,
-one JSON line out; testing/windows/driver_protocol.h is its other end). A
-driver or program that hangs fails its test by a timeout, and is ended by its
-process, never by name."""
+one JSON line out; testing/windows/driver_loop.h is its other end, and
+check_bad_requests holds every driver to it). A driver or program that hangs
+fails its test by a timeout, and is ended by its process, never by name."""
 import json
 import os
 import select
