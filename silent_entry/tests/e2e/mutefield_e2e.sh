@@ -25,9 +25,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
+# shellcheck source=../../../testing/lib.sh
+source "$here/../../../testing/lib.sh"
 
 x_session_start || exit 1
 work=$X_SESSION_DIR
@@ -85,7 +84,7 @@ y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$geometry")
 w=$(awk '/^ *Width:/ {print $2}' <<<"$geometry")
 h=$(awk '/^ *Height:/ {print $2}' <<<"$geometry")
 # Without a window manager there is no frame: frame corner and inside coincide.
-[[ "$x,$y ${w}x$h" == "192,114 696x480" ]] && pass "window at 192,114, inside 696x480" ||
+[[ "$x,$y ${w}x$h" == "192,114 696x480" ]] && ok "window at 192,114, inside 696x480" ||
   fail "window at $x,$y size ${w}x$h"
 
 # Where the scaling rule puts Edit1 with the font in effect; its inside shows
@@ -99,7 +98,7 @@ white=$(convert "$work/start.png" -crop 696x480+192+114 +repage -fill black +opa
 read -r wx wy ww wh <<<"$white"
 if ((wx >= left && wx <= left + 3 && wy >= top && wy <= top + 3 &&
      wx + ww <= right && wx + ww >= right - 3 && wy + wh <= bottom && wy + wh >= bottom - 3)); then
-  pass "Edit1 inside ${ww}x$wh at $wx,$wy within $left,$top-$right,$bottom (font $text_height/$text_width)"
+  ok "Edit1 inside ${ww}x$wh at $wx,$wy within $left,$top-$right,$bottom (font $text_height/$text_width)"
 else
   fail "Edit1 inside ${ww}x$wh at $wx,$wy, expected within $left,$top-$right,$bottom"
 fi
@@ -121,7 +120,7 @@ screen_states >"$work/after_all"
 import -display "$DISPLAY" -window root "$work/after.png"
 
 if [[ -z $(comm -13 "$work/before" "$work/after_keys") && -z $(comm -13 "$work/before" "$work/after_all") ]]; then
-  pass "typing, selecting and cutting change nothing on the screen"
+  ok "typing, selecting and cutting change nothing on the screen"
 else
   fail "the screen changed: $(compare -metric AE "$work/start.png" "$work/after.png" null: 2>&1) pixels differ"
 fi
@@ -129,24 +128,24 @@ fi
 for selection in clipboard primary; do
   content=$(clipboard $selection)
   [[ $content != *s3cret* && $content != *Edit1* && $content != *more* ]] &&
-    pass "the $selection selection holds none of the text" || fail "the $selection selection holds '$content'"
+    ok "the $selection selection holds none of the text" || fail "the $selection selection holds '$content'"
 done
 
 "$send_close" "$wid"
 finish
-[[ $code == 0 ]] && pass "a close request ends Mutefield with code 0" || fail "Mutefield ended with code $code"
-if grep -q 's3cret\|more' "$work/stderr"; then fail "stderr holds typed text"; else pass "nothing typed reached stderr"; fi
+[[ $code == 0 ]] && ok "a close request ends Mutefield with code 0" || fail "Mutefield ended with code $code"
+if grep -q 's3cret\|more' "$work/stderr"; then fail "stderr holds typed text"; else ok "nothing typed reached stderr"; fi
 if grep -q 'is not applied' "$work/stderr"; then
   fail "a protection was refused: $(grep 'is not applied' "$work/stderr")"
 else
-  pass "every protection applied: none refused on stderr"
+  ok "every protection applied: none refused on stderr"
 fi
 
 # --- a protection refused is said, and the program starts all the same ------
 # The probe's libraries call the C library's free, not the wiping one. Under
 # AddressSanitizer its own allocator wipes, and there is nothing to refuse.
 if ldd "$unwiped_probe" | grep libasan >/dev/null; then
-  pass "a refused protection: not checked under AddressSanitizer, whose allocator wipes"
+  ok "a refused protection: not checked under AddressSanitizer, whose allocator wipes"
 else
   start "$unwiped_probe"
   if wid=$(window_of "$app_pid" Form1); then
@@ -154,7 +153,7 @@ else
     finish
     said="Mutefield: wiping of freed memory is not applied: the libraries call another free than the program's"
     if [[ $code == 0 ]] && grep -qF "$said" "$work/stderr"; then
-      pass "the libraries' frees unwiped: the refusal said on stderr, the window shown, code 0"
+      ok "the libraries' frees unwiped: the refusal said on stderr, the window shown, code 0"
     else
       fail "the libraries' frees unwiped: code $code, stderr: $(cat "$work/stderr")"
     fi
@@ -172,12 +171,12 @@ xdotool type --delay 15 'ab'
 xdotool key Tab
 xdotool type --delay 15 'cd'
 screen_states >"$work/probe_after"
-[[ -n $(comm -13 "$work/probe_before" "$work/probe_after") ]] && pass "with echo, typing shows" ||
+[[ -n $(comm -13 "$work/probe_before" "$work/probe_after") ]] && ok "with echo, typing shows" ||
   fail "with echo, typing changed nothing: the keys do not reach the field"
 xdotool key ctrl+a ctrl+c
 content=$(clipboard clipboard)
 # "cd" after the Tab landed in the field too: the focus stayed there.
-[[ $content == Edit1abcd ]] && pass "with echo, Tab keeps the focus and copying works ('$content')" ||
+[[ $content == Edit1abcd ]] && ok "with echo, Tab keeps the focus and copying works ('$content')" ||
   fail "with echo, the clipboard holds '$content', expected 'Edit1abcd'"
 "$send_close" "$wid"
 finish
@@ -186,7 +185,7 @@ finish
 # --- an error during start-up --------------------------------------------
 start "$no_layout_probe"
 if box=$(window_of "$app_pid" "Application Error"); then
-  pass "the last-resort box shows"
+  ok "the last-resort box shows"
   xdotool search --all --onlyvisible --pid "$app_pid" --name '^Form1$' >/dev/null 2>&1 &&
     fail "a Form1 window exists beside the box"
   xdotool windowfocus --sync "$box" key Return
@@ -194,16 +193,16 @@ else
   fail "no 'Application Error' box"
 fi
 finish
-[[ $code == 1 ]] && pass "a start-up error ends with code 1" || fail "start-up error: exit code $code"
+[[ $code == 1 ]] && ok "a start-up error ends with code 1" || fail "start-up error: exit code $code"
 expected="Exception EResNotFound in module $(basename "$no_layout_probe") at "
 grep -q "^$expected[0-9A-F]\{16\}\.\s*$" "$work/stderr" && grep -q "^Resource TForm1 not found\.\s*$" "$work/stderr" &&
-  pass "the report is on stderr" || fail "stderr: $(cat "$work/stderr")"
+  ok "the report is on stderr" || fail "stderr: $(cat "$work/stderr")"
 
 # --- no display at all ----------------------------------------------------
 code=0
 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout 20 "$mutefield" 2>"$work/stderr" || code=$?
 [[ $code == 1 ]] && grep -q "^Exception EPlatformError in module $(basename "$mutefield") at " "$work/stderr" &&
-  pass "without a display: a start-up report and code 1" || fail "without a display: code $code, $(cat "$work/stderr")"
+  ok "without a display: a start-up report and code 1" || fail "without a display: code $code, $(cat "$work/stderr")"
 
 # --- the X session ends while the program ends (last: it ends the display) --
 # The window is gone, the program still closes its display; a session ending
@@ -218,9 +217,9 @@ if wid=$(window_of "$app_pid" Form1); then
   finish 2>/dev/null
   # Unless the server really went, the check below would prove nothing.
   xvfb_state=$(ps -o stat= -p "$X_SESSION_XVFB_PID" 2>/dev/null || true)
-  [[ -z $xvfb_state || $xvfb_state == Z* ]] && pass "the X server went while the program ended" ||
+  [[ -z $xvfb_state || $xvfb_state == Z* ]] && ok "the X server went while the program ended" ||
     fail "the X server outlived the program: the preload did not end it"
-  [[ $code == 0 && ! -s $work/stderr ]] && pass "the X server gone while the program ends: code 0, nothing on stderr" ||
+  [[ $code == 0 && ! -s $work/stderr ]] && ok "the X server gone while the program ends: code 0, nothing on stderr" ||
     fail "the X server gone while the program ends: code $code, stderr: $(cat "$work/stderr")"
 else
   fail "Mutefield with the X server killed at its end showed no window"
@@ -240,7 +239,7 @@ if wid=$(window_of "$app_pid" Form1); then
   kill -9 "$X_SESSION_XVFB_PID"
   finish 2>/dev/null
   [[ $code == 1 && $(head -n1 "$work/stderr") == "The X11 connection broke"* ]] &&
-    ! grep -q s3cret "$work/stderr" && pass "the X server gone while a text is typed: code 1, Qt's words" ||
+    ! grep -q s3cret "$work/stderr" && ok "the X server gone while a text is typed: code 1, Qt's words" ||
     fail "the X server gone while a text is typed: code $code, stderr: $(cat "$work/stderr")"
 else
   fail "Mutefield showed no window for the X server to go under"
@@ -274,7 +273,7 @@ if [[ -z $wl_id ]]; then
   fail "Mutefield showed no window on Wayland: $(cat "$work/stderr")"
 else
   [[ "$wl_shell $wl_size $wl_focused" == "xdg_shell 696x480 true" ]] &&
-    pass "on Wayland: a native window titled Form1, inside 696x480, with the focus" ||
+    ok "on Wayland: a native window titled Form1, inside 696x480, with the focus" ||
     fail "on Wayland: window '$wl_shell' $wl_size, focused: $wl_focused"
   wl_screen_before >"$work/before"
   wayland_session_type 's3cret'
@@ -283,15 +282,15 @@ else
   wayland_session_key BackSpace ctrl+a ctrl+c ctrl+Insert ctrl+x
   wl_screen_states >"$work/after"
   [[ -z $(comm -13 "$work/before" "$work/after") ]] &&
-    pass "on Wayland: typing, selecting and cutting change nothing on the screen" ||
+    ok "on Wayland: typing, selecting and cutting change nothing on the screen" ||
     fail "on Wayland: the screen changed"
   wayland_session_close "$wl_id"
   finish
-  [[ $code == 0 ]] && pass "on Wayland: the compositor's close request ends Mutefield with code 0" ||
+  [[ $code == 0 ]] && ok "on Wayland: the compositor's close request ends Mutefield with code 0" ||
     fail "on Wayland: Mutefield ended with code $code"
   # As on X11: a sanitized build's leak check has its say there too.
   [[ $(program_stderr) != *s3cret* && $(program_stderr) != *more* && $(program_stderr) != *"is not applied"* ]] &&
-    pass "on Wayland: nothing typed reached stderr, no protection refused" ||
+    ok "on Wayland: nothing typed reached stderr, no protection refused" ||
     fail "on Wayland: stderr: $(program_stderr)"
 fi
 
@@ -303,7 +302,7 @@ if [[ -n $wl_id ]]; then
   wayland_session_key Tab
   wayland_session_type 'cd'
   wl_screen_states >"$work/probe_after"
-  [[ -n $(comm -13 "$work/probe_before" "$work/probe_after") ]] && pass "on Wayland, with echo: typing shows" ||
+  [[ -n $(comm -13 "$work/probe_before" "$work/probe_after") ]] && ok "on Wayland, with echo: typing shows" ||
     fail "on Wayland, with echo: typing changed nothing: the keys do not reach the field"
   wayland_session_close "$wl_id"
   finish
@@ -339,10 +338,10 @@ keys_heard() {
 }
 keys_heard wayland
 keys_heard xcb
-((heard_wayland == 0)) && pass "on Wayland: another X11 client heard none of the keys" ||
+((heard_wayland == 0)) && ok "on Wayland: another X11 client heard none of the keys" ||
   fail "on Wayland: another X11 client heard $heard_wayland key presses"
 # Unless the listener hears an X11 Mutefield, its silence above proves nothing.
-((heard_xcb > 0)) && pass "forced onto XWayland: the same client heard $heard_xcb key presses" ||
+((heard_xcb > 0)) && ok "forced onto XWayland: the same client heard $heard_xcb key presses" ||
   fail "forced onto XWayland: the listener heard nothing: it cannot tell"
 
 # --- the compositor gone ---------------------------------------------------
@@ -357,7 +356,7 @@ if [[ -n $wl_id ]]; then
   sway_state=$(ps -o stat= -p "$WAYLAND_SESSION_SWAY_PID" 2>/dev/null || true)
   [[ -z $sway_state || $sway_state == Z* ]] ||
     fail "the compositor outlived the program: the preload did not end it"
-  [[ $code == 0 && -z $(program_stderr) ]] && pass "the compositor gone while the program ends: code 0, nothing on stderr" ||
+  [[ $code == 0 && -z $(program_stderr) ]] && ok "the compositor gone while the program ends: code 0, nothing on stderr" ||
     fail "the compositor gone while the program ends: code $code, stderr: $(cat "$work/stderr")"
 else
   fail "Mutefield with the compositor killed at its end showed no window"
@@ -375,12 +374,11 @@ if [[ -n $wl_id ]]; then
   # process ends, and then both say it.
   said="The Wayland connection broke. Did the Wayland compositor die?"
   [[ $code == 1 && -n $(program_stderr) && -z $(program_stderr | grep -vxF "$said") ]] &&
-    pass "the compositor gone while a text is typed: code 1, Qt's line" ||
+    ok "the compositor gone while a text is typed: code 1, Qt's line" ||
     fail "the compositor gone while a text is typed: code $code, stderr: $(cat "$work/stderr")"
 else
   fail "Mutefield showed no window for the compositor to go under"
 fi
 wayland_session_stop
 
-((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }
-echo "all end-to-end checks passed"
+finish "end to end"

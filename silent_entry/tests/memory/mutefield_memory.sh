@@ -33,12 +33,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
+# shellcheck source=../../../testing/lib.sh
+source "$here/../../../testing/lib.sh"
 check() {  # check DESCRIPTION ACTUAL EXPECTED
   ((report_only)) && return 0
-  if [[ $2 == "$3" ]]; then pass "$1: $2"; else fail "$1: $2, expected $3"; fi
+  if [[ $2 == "$3" ]]; then ok "$1: $2"; else fail "$1: $2, expected $3"; fi
 }
 
 x_session_start || exit 1
@@ -291,5 +290,5 @@ check_mutefield mutefield_wayland " on Wayland"
 check "Mutefield's standard error on Wayland" \
   "$(grep -v '^qt.qpa.wayland: Ignoring unexpected wl_keyboard.leave event' "$work/mutefield_wayland.stderr")" ""
 
-((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }
+finish "memory"
 ((report_only)) || echo "all memory checks passed"
