@@ -5,34 +5,14 @@
 // process.
 
 #include <dlfcn.h>
-#include <signal.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <string>
-
-namespace {
-
-// Whether process pid has ended (is gone or a zombie): its sockets are closed.
-bool ended(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string field;
-  for (int i = 0; i < 3 && stat >> field; ++i) {}
-  return !stat || field == "Z";
-}
-
-}  // namespace
+#include "server_killer.h"
 
 // QCoreApplication::exit(int), by its mangled name: the probe needs no Qt
 // headers to stand in for it.
 extern "C" void _ZN16QCoreApplication4exitEi(int code) {
   using Exit = void (*)(int);
   static const auto real = reinterpret_cast<Exit>(dlsym(RTLD_NEXT, "_ZN16QCoreApplication4exitEi"));
-  if (const char* text = std::getenv("KILL_COMPOSITOR_PID")) {
-    const auto pid = static_cast<pid_t>(std::atol(text));
-    kill(pid, SIGKILL);
-    for (int i = 0; i < 200 && !ended(pid); ++i) usleep(25000);
-  }
+  server_killer::kill_named_by("KILL_COMPOSITOR_PID");
   real(code);
 }
