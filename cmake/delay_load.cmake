@@ -33,6 +33,14 @@ function(delay_load target)
     list(APPEND made ${dir}/lib${name}.a)
     unset(import_library)
   endforeach()
+  # A library left from a list that named more DLLs would still be found
+  # first in the folder and go on delay-loading its DLL.
+  file(GLOB present ${dir}/lib*.a)
+  foreach(library IN LISTS present)
+    if(NOT library IN_LIST made)
+      file(REMOVE ${library})
+    endif()
+  endforeach()
   add_custom_target(${target}_delay_load DEPENDS ${made})
   add_dependencies(${target} ${target}_delay_load)
   # GNU ld orders the import tables' pieces by the names of the files they

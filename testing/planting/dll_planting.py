@@ -10,7 +10,8 @@ Beside a copy of the program's folder it plants the test's DLL (which leaves
 a mark when loaded) under the name of every DLL the program imports or loads
 on first use that is neither a KnownDLL nor an API set, and tells Wine to prefer a DLL found on
 the search path to its own for those names (native first), the order Windows
-uses. Then:
+uses, for the program and the control alone (the prefix's AppDefaults: the
+tests' driver and Wine's own services go on loading Wine's). Then:
 
 - the control loads each planted name the careless way (LoadLibrary by name):
   every one must leave its mark, or the test could not see a load;
@@ -72,6 +73,21 @@ def plantable(program):
 def windows_path(path):
     """How Wine names a Linux path: on drive Z:, with backslashes."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def app_overrides(wine, environment, programs, stems):
+    """Tells Wine to prefer a DLL found on the search path to its own for
+    those names, in those programs alone (the prefix's AppDefaults), so that
+    the tests' own helpers and Wine's services load Wine's as ever; with no
+    stems, takes that back."""
+    for program in programs:
+        key = "HKCU\\Software\\Wine\\AppDefaults\\" + program
+        if stems:
+            for stem in stems:
+                subprocess.run([wine, "reg", "add", key + "\\DllOverrides", "/v", stem, "/d", "native,builtin", "/f"],
+                               env=environment, check=True, capture_output=True, timeout=120)
+        else:
+            subprocess.run([wine, "reg", "delete", key, "/f"], env=environment, capture_output=True, timeout=120)
 
 
 def marks(folder):
@@ -149,7 +165,6 @@ def main():
         print(f"not planted under Wine: {name}: {LEFT_TO_WINE[name.lower()]}")
     print(f"planted: {', '.join(planted) or 'nothing: every DLL the program loads is a KnownDLL'}")
 
-    failures = []
     with tempfile.TemporaryDirectory(prefix="planted-") as scratch:
         folder = os.path.join(scratch, "unpacked")
         shutil.copytree(os.path.dirname(os.path.abspath(args.program)), folder)
@@ -160,59 +175,65 @@ def main():
         shutil.copyfile(args.control, control)
         stems = [os.path.splitext(n)[0] for n in planted]
         environment = dict(os.environ)
-        if stems:
-            environment["WINEDLLOVERRIDES"] = ";".join(
-                part for part in (os.environ.get("WINEDLLOVERRIDES", ""), ",".join(stems) + "=n,b") if part)
-
-        if planted:
-            subprocess.run([args.wine, control] + planted, env=environment, cwd=folder, timeout=120)
-            missed = sorted({n.lower() for n in planted} - {m.lower() for m in marks(folder)})
-            if missed:
-                print(f"the control did not load the planted {', '.join(missed)}: this test could not see it",
-                      file=sys.stderr)
-                return 1
-            clear_marks(folder)
-            os.remove(control)
-
-        suite = subprocess.run([sys.executable, "-m", "unittest", "-v"] + args.groups.split(","),
-                               cwd=args.suite_dir, env=dict(environment, **{args.program_variable: program}))
-        if suite.returncode != 0:
-            failures.append(f"the end-to-end groups {args.groups} failed on the program beside the planted DLLs")
-        if marks(folder):
-            failures.append(f"during the end-to-end groups, loaded: {', '.join(marks(folder))}")
-            clear_marks(folder)
-
-        here = windows_path(folder).lower() + "\\"
-        for variable, value, wanted in [(None, None, [])] + args.brought_into_use:
-            run_environment = dict(environment)
-            label = "plain start"
-            if variable:
-                run_environment[variable] = value
-                label = f"{variable}={value}"
-            loaded, problem = traced_start(args.wine, program, run_environment, args.window_title,
-                                           os.path.join(scratch, "trace.log"))
-            if problem:
-                failures.append(f"{label}: {problem}")
-            from_folder = [p for p in loaded if p.lower().startswith(here) and p.lower() != windows_path(program).lower()]
-            if from_folder:
-                failures.append(f"{label}: loaded from the program's folder: {', '.join(from_folder)}")
-            for dll in wanted:
-                paths = [p for p in loaded if p.lower().rsplit("\\", 1)[-1] == dll.lower()]
-                if not paths:
-                    failures.append(f"{label}: {dll} was not brought into use; the delay path was not walked")
-                elif not all(re.search(r"\\(system32|syswow64)\\", p, re.IGNORECASE) for p in paths):
-                    failures.append(f"{label}: {dll} loaded from {', '.join(paths)}, not the system folder")
-                else:
-                    print(f"{label}: {dll} loaded on first use from {paths[0]}")
-            if marks(folder):
-                failures.append(f"{label}: loaded: {', '.join(marks(folder))}")
-                clear_marks(folder)
+        programs = [os.path.basename(program), os.path.basename(control)]
+        app_overrides(args.wine, environment, programs, stems)
+        try:
+            failures = run_checks(args, planted, folder, program, control, environment, scratch)
+        finally:
+            app_overrides(args.wine, environment, programs, [])
 
     for failure in failures:
         print(failure, file=sys.stderr)
     if not failures:
         print("no planted DLL was loaded")
     return 1 if failures else 0
+
+
+def run_checks(args, planted, folder, program, control, environment, scratch):
+    """The control, the end-to-end groups and the traced starts: the failures."""
+    failures = []
+    if planted:
+        subprocess.run([args.wine, control] + planted, env=environment, cwd=folder, timeout=120)
+        missed = sorted({n.lower() for n in planted} - {m.lower() for m in marks(folder)})
+        if missed:
+            return [f"the control did not load the planted {', '.join(missed)}: this test could not see it"]
+        clear_marks(folder)
+        os.remove(control)
+
+    suite = subprocess.run([sys.executable, "-m", "unittest", "-v"] + args.groups.split(","),
+                           cwd=args.suite_dir, env=dict(environment, **{args.program_variable: program}))
+    if suite.returncode != 0:
+        failures.append(f"the end-to-end groups {args.groups} failed on the program beside the planted DLLs")
+    if marks(folder):
+        failures.append(f"during the end-to-end groups, loaded: {', '.join(marks(folder))}")
+        clear_marks(folder)
+
+    here = windows_path(folder).lower() + "\\"
+    for variable, value, wanted in [(None, None, [])] + args.brought_into_use:
+        run_environment = dict(environment)
+        label = "plain start"
+        if variable:
+            run_environment[variable] = value
+            label = f"{variable}={value}"
+        loaded, problem = traced_start(args.wine, program, run_environment, args.window_title,
+                                       os.path.join(scratch, "trace.log"))
+        if problem:
+            failures.append(f"{label}: {problem}")
+        from_folder = [p for p in loaded if p.lower().startswith(here) and p.lower() != windows_path(program).lower()]
+        if from_folder:
+            failures.append(f"{label}: loaded from the program's folder: {', '.join(from_folder)}")
+        for dll in wanted:
+            paths = [p for p in loaded if p.lower().rsplit("\\", 1)[-1] == dll.lower()]
+            if not paths:
+                failures.append(f"{label}: {dll} was not brought into use; the delay path was not walked")
+            elif not all(re.search(r"\\(system32|syswow64)\\", p, re.IGNORECASE) for p in paths):
+                failures.append(f"{label}: {dll} loaded from {', '.join(paths)}, not the system folder")
+            else:
+                print(f"{label}: {dll} loaded on first use from {paths[0]}")
+        if marks(folder):
+            failures.append(f"{label}: loaded: {', '.join(marks(folder))}")
+            clear_marks(folder)
+    return failures
 
 
 if __name__ == "__main__":
