@@ -16,7 +16,8 @@ endif()
 if(SHIPPED_MUTEFIELD)
   add_test(NAME shipped.mutefield.hardening
            COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/pe_hardening.py ${SHIPPED_MUTEFIELD}
-                   --debug ${hardening_debug}/Mutefield.exe.debug --protected ^_ZN9mutefield)
+                   --debug ${hardening_debug}/Mutefield.exe.debug --protected ^_ZN9mutefield
+                   --protected "^_ZNK?[0-9]+Q[A-Za-z]")
   set_tests_properties(shipped.mutefield.hardening PROPERTIES FIXTURES_REQUIRED shipped.mutefield LABELS shipped)
 endif()
 
