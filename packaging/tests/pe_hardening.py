@@ -24,6 +24,8 @@ import re
 import struct
 import sys
 
+from pe_imports import PeError, PeImage
+
 MACHINE_I386, MACHINE_AMD64 = 0x14C, 0x8664
 RELOCS_STRIPPED = 0x0001
 HIGH_ENTROPY_VA, DYNAMIC_BASE, NX_COMPAT, NO_SEH = 0x0020, 0x0040, 0x0100, 0x0400
@@ -32,45 +34,12 @@ BASE_RELOCATION_DIRECTORY = 5
 FUNCTION_TYPE = 0x20
 
 
-class PeError(Exception):
-    pass
-
-
-class Pe:
+class Pe(PeImage):
     """The headers, sections and COFF symbols of a PE image."""
 
-    def __init__(self, image):
-        self.image = image
-        if image[:2] != b"MZ":
-            raise PeError("no MZ header")
-        (pe_offset,) = struct.unpack_from("<I", image, 0x3C)
-        if image[pe_offset:pe_offset + 4] != b"PE\0\0":
-            raise PeError("no PE signature")
-        coff = pe_offset + 4
-        (self.machine, sections_count, _, self.symbol_table, self.symbols_count, optional_size,
-         self.characteristics) = struct.unpack_from("<HHIIIHH", image, coff)
-        optional = coff + 20
-        magic, = struct.unpack_from("<H", image, optional)
-        if magic not in (0x10B, 0x20B):
-            raise PeError(f"unknown optional header magic {magic:#x}")
-        self.dll_characteristics, = struct.unpack_from("<H", image, optional + 70)
-        directories = optional + (96 if magic == 0x10B else 112)
-        self.relocations = struct.unpack_from("<II", image, directories + 8 * BASE_RELOCATION_DIRECTORY)
-        self.sections = []
-        table = optional + optional_size
-        for k in range(sections_count):
-            raw_name, virtual_size, rva, raw_size, raw_offset = struct.unpack_from("<8sIIII", image, table + 40 * k)
-            flags, = struct.unpack_from("<I", image, table + 40 * k + 36)
-            self.sections.append({"name": self.section_name(raw_name), "rva": rva, "size": max(virtual_size, raw_size),
-                                  "raw_size": raw_size, "raw_offset": raw_offset, "flags": flags})
-
-    def section_name(self, raw):
-        name = raw.rstrip(b"\0").decode("ascii", "replace")
-        if name.startswith("/") and name[1:].isdigit() and self.symbol_table:
-            strings = self.symbol_table + 18 * self.symbols_count
-            start = strings + int(name[1:])
-            name = self.image[start:self.image.index(b"\0", start)].decode("ascii", "replace")
-        return name
+    @property
+    def relocations(self):
+        return self.directory(BASE_RELOCATION_DIRECTORY)
 
     def functions(self):
         """(RVA, name) of each function symbol, leading underscore of x86 C

@@ -94,6 +94,9 @@ def delay_loaded_dlls(image):
 
 
 class PeImage:
+    """The headers and sections of a PE image (and where its COFF symbol
+    table lies, for pe_hardening.py)."""
+
     def __init__(self, image):
         self.image = image
         if image[:2] != b"MZ":
@@ -102,24 +105,36 @@ class PeImage:
         if image[pe_offset:pe_offset + 4] != b"PE\0\0":
             raise PeError("no PE signature")
         coff = pe_offset + 4
-        sections_count, = struct.unpack_from("<H", image, coff + 2)
-        optional_size, = struct.unpack_from("<H", image, coff + 16)
+        (self.machine, sections_count, _, self.symbol_table, self.symbols_count, optional_size,
+         self.characteristics) = struct.unpack_from("<HHIIIHH", image, coff)
         optional = coff + 20
         magic, = struct.unpack_from("<H", image, optional)
-        # The data directories follow the fields of PE32 (0x10B) or PE32+ (0x20B).
-        self.directories = optional + {0x10B: 96, 0x20B: 112}.get(magic, -1)
-        if self.directories < optional:
+        if magic not in (0x10B, 0x20B):
             raise PeError(f"unknown optional header magic {magic:#x}")
+        self.dll_characteristics, = struct.unpack_from("<H", image, optional + 70)
+        # The data directories follow the fields of PE32 (0x10B) or PE32+ (0x20B).
+        self.directories = optional + (96 if magic == 0x10B else 112)
         self.sections = []
         table = optional + optional_size
-        for i in range(sections_count):
-            virtual_size, rva, raw_size, raw_offset = struct.unpack_from("<IIII", image, table + 40 * i + 8)
-            self.sections.append((rva, max(virtual_size, raw_size), raw_offset))
+        for k in range(sections_count):
+            raw_name, virtual_size, rva, raw_size, raw_offset = struct.unpack_from("<8sIIII", image, table + 40 * k)
+            flags, = struct.unpack_from("<I", image, table + 40 * k + 36)
+            self.sections.append({"name": self.section_name(raw_name), "rva": rva, "size": max(virtual_size, raw_size),
+                                  "raw_size": raw_size, "raw_offset": raw_offset, "flags": flags})
+
+    def section_name(self, raw):
+        """A section's name; a long one (/N) is read from the COFF string table."""
+        name = raw.rstrip(b"\0").decode("ascii", "replace")
+        if name.startswith("/") and name[1:].isdigit() and self.symbol_table:
+            strings = self.symbol_table + 18 * self.symbols_count
+            start = strings + int(name[1:])
+            name = self.image[start:self.image.index(b"\0", start)].decode("ascii", "replace")
+        return name
 
     def file_offset(self, rva):
-        for start, size, raw in self.sections:
-            if start <= rva < start + size:
-                return raw + rva - start
+        for section in self.sections:
+            if section["rva"] <= rva < section["rva"] + section["size"]:
+                return section["raw_offset"] + rva - section["rva"]
         raise PeError(f"address {rva:#x} lies in no section")
 
     def c_string(self, rva):
