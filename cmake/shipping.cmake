@@ -47,10 +47,11 @@ if(WIN32)
   add_compile_options(-ffunction-sections -fdata-sections)
   add_link_options(-Wl,--gc-sections)
   # Stack protection and the checked forms of the C library's buffer
-  # functions, as Debian builds the Linux package (below); the run-time's
-  # half (GCC's libssp: the canary, its check and the checked functions) is
-  # linked in statically, which the compiler does only when it links with
-  # the same flag.
+  # functions, as Debian builds the Linux package (below). The canary and
+  # what ends a process whose canary was overwritten are each program's own
+  # (its stack_protector file says why); the checked functions are GCC's
+  # libssp, linked in statically, which the compiler does only when it links
+  # with the same flag.
   add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-D_FORTIFY_SOURCE=2;-fstack-protector-strong>")
   add_link_options(-fstack-protector-strong)
   # 32-bit Windows finds exception handlers through records on the stack, so

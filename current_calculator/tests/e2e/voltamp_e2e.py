@@ -2,6 +2,7 @@
 the session's X display, window texts, positions, focus, dialogs and exit
 codes read back through the driver. Each class is one CTest test."""
 import os
+import re
 import subprocess
 import tempfile
 import time
@@ -741,6 +742,31 @@ class Painting(VoltampTest):
         differing = sum(under[i:i + 3] != untouched[i:i + 3] for i in range(0, len(untouched), 3))
         self.assertEqual(differing, 0, "pixels of Edit2 that differ from the untouched Edit1")
         self.close(app)
+
+
+class Libraries(VoltampTest):
+    def test_no_cryptographic_provider_on_the_way_to_the_window(self):
+        """The stack protection's canary is seeded without one
+        (forms/stack_protector.cpp): GCC's libssp, which seeds it through
+        CryptAcquireContextA, loads these three at start."""
+        with tempfile.TemporaryFile() as trace:
+            process = subprocess.Popen([os.environ["VOLTAMP_WINE"], os.environ["VOLTAMP_EXE"]],
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=trace,
+                                       env=dict(os.environ, WINEDEBUG="+loaddll"))
+            try:
+                # Started beside the driver, not by it: its window is found
+                # on the X display. What it loads after is not in question.
+                wait_until(lambda: subprocess.run(
+                    ["xdotool", "search", "--onlyvisible", "--name", re.escape(FORM_CAPTION.decode("cp1251"))],
+                    capture_output=True, text=True).stdout.split(), 30, "Form1's window")
+            finally:
+                process.kill()
+                process.wait()
+            trace.seek(0)
+            loaded = {re.split(rb"[\\/]+", path)[-1].decode("utf-8", "replace").lower()
+                      for path in re.findall(rb'Loaded L"([^"]+)"', trace.read())}
+        self.assertTrue({"kernel32.dll", "user32.dll"} <= loaded, sorted(loaded))
+        self.assertEqual(loaded & {"rsaenh.dll", "crypt32.dll", "bcrypt.dll"}, set())
 
 
 class Requests(VoltampTest):

@@ -372,12 +372,16 @@ class Libraries(MutefieldTest):
             trace.seek(0)
             return loaded_libraries(trace.read()), mapped
 
-    def test_no_direct3d_or_opengl_up_to_a_typed_text(self):
+    def test_no_graphics_or_cryptographic_provider_up_to_a_typed_text(self):
         loaded, mapped = self.libraries_up_to_a_typed_text(os.environ["MUTEFIELD_EXE"])
         self.assertTrue({"kernel32", "user32", "uxtheme"} <= loaded, sorted(loaded))
         self.assertTrue({"kernel32", "user32", "uxtheme"} <= mapped, sorted(mapped))
         self.assertEqual(loaded & GRAPHICS_LIBRARIES, set())
         self.assertEqual(mapped & GRAPHICS_LIBRARIES, set())
+        # Nor a cryptographic provider: the stack protection's canary is
+        # seeded without one (guard/stack_protector_windows.cpp), where GCC's
+        # libssp would load it through CryptAcquireContextA.
+        self.assertEqual(loaded & {"rsaenh", "crypt32", "bcrypt"}, set())
 
     def test_a_bare_qt_program_loads_them_at_start(self):
         """The same readings of a Qt program linked the ordinary way: they do
