@@ -13,9 +13,11 @@ libwinpthread) starts only where that DLL happens to lie beside it.
 
 Prints the imported DLLs, one per line, those loaded on first use (the delay
 import table) marked so. Names compare without regard to case, as Windows
-compares them."""
+compares them. Fails too when the address table's slot of a function loaded
+on first use does not lead to the stub that loads it."""
 import argparse
 import io
+import itertools
 import re
 import struct
 import sys
@@ -63,21 +65,27 @@ def imported_dlls(image):
     return PeImage(image).dll_names(1, 20, 3)
 
 
-def delay_loaded_dlls(image):
-    """The DLLs that the program's delay-load helper loads at the first call
-    into them, from their descriptors (ImgDelayDescr: eight 32-bit fields,
-    the name's address the second). GNU ld 2.40 leaves the delay import
-    directory empty; Windows does not need it, since the helper is handed its
-    descriptor by each function's stub. Then the descriptors are found by
-    their shape: addresses given as RVAs (attributes 1), a DLL name, the
-    module handle's place, a table of function addresses inside the import
-    address table's directory, no bound or unload tables and no time stamp.
-    """
+def delay_descriptors(image):
+    """(DLL name, descriptor fields) of each DLL that the program's
+    delay-load helper loads at the first call into it (ImgDelayDescr: eight
+    32-bit fields, the name's address the second, the function addresses'
+    table the fourth and the names' table the fifth). GNU ld 2.40 leaves the
+    delay import directory empty; Windows does not need it, since the helper
+    is handed its descriptor by each function's stub. Then the descriptors
+    are found by their shape: addresses given as RVAs (attributes 1), a DLL
+    name, the module handle's place, a table of function addresses inside
+    the import address table's directory, no bound or unload tables and no
+    time stamp."""
     pe = PeImage(image)
     if pe.directory(13)[0]:
-        return pe.dll_names(13, 32, 1)
+        table = pe.file_offset(pe.directory(13)[0])
+        found = []
+        while any(fields := struct.unpack_from("<8I", image, table)):
+            found.append((pe.c_string(fields[1]), fields))
+            table += 32
+        return found
     iat_start, iat_size = pe.directory(12)
-    names = []
+    found = []
     position = image.find(b"\1\0\0\0")
     while position >= 0:
         fields = struct.unpack_from("<8I", image, position) if position + 32 <= len(image) else None
@@ -88,9 +96,39 @@ def delay_loaded_dlls(image):
             except (PeError, UnicodeDecodeError, ValueError):
                 name = ""
             if DLL_NAME.match(name):
-                names.append(name)
+                found.append((name, fields))
         position = image.find(b"\1\0\0\0", position + 1)
-    return names
+    return found
+
+
+def delay_loaded_dlls(image):
+    """The names of the DLLs loaded on first use."""
+    return [name for name, _ in delay_descriptors(image)]
+
+
+def unready_delay_slots(image):
+    """dll!function of each delay-loaded function whose slot in the address
+    table does not start out pointing into the program's code. The first
+    call goes through the slot, to the stub that loads the DLL; one that
+    points elsewhere (a linker that dropped the stub leaves 0) sends that
+    call there instead."""
+    pe = PeImage(image)
+    width = 8 if pe.pe32_plus else 4
+    code = [(s["rva"], s["rva"] + s["size"]) for s in pe.sections if s["flags"] & 0x20000000]
+    unready = []
+    for dll, fields in delay_descriptors(image):
+        slots, names = pe.file_offset(fields[3]), pe.file_offset(fields[4])
+        for k in itertools.count():
+            entry, = struct.unpack_from(f"<{'Q' if width == 8 else 'I'}", image, names + width * k)
+            if entry == 0:
+                break
+            ordinal = entry >> (width * 8 - 1)
+            function = f"#{entry & 0xFFFF}" if ordinal else pe.c_string(entry + 2)
+            target, = struct.unpack_from(f"<{'Q' if width == 8 else 'I'}", image, slots + width * k)
+            rva = target - pe.image_base
+            if not any(start <= rva < end for start, end in code):
+                unready.append(f"{dll}!{function} (slot holds {target:#x})")
+    return unready
 
 
 class PeImage:
@@ -111,6 +149,11 @@ class PeImage:
         magic, = struct.unpack_from("<H", image, optional)
         if magic not in (0x10B, 0x20B):
             raise PeError(f"unknown optional header magic {magic:#x}")
+        self.pe32_plus = magic == 0x20B
+        if self.pe32_plus:
+            self.image_base, = struct.unpack_from("<Q", image, optional + 24)
+        else:
+            self.image_base, = struct.unpack_from("<I", image, optional + 28)
         self.dll_characteristics, = struct.unpack_from("<H", image, optional + 70)
         # The data directories follow the fields of PE32 (0x10B) or PE32+ (0x20B).
         self.directories = optional + (96 if magic == 0x10B else 112)
@@ -182,6 +225,7 @@ def main():
     try:
         eager = imported_dlls(image)
         delayed = delay_loaded_dlls(image)
+        unready = unready_delay_slots(image)
     except (PeError, struct.error, ValueError) as error:
         print(f"{args.program}: not a readable PE program: {error}", file=sys.stderr)
         return 1
@@ -197,6 +241,10 @@ def main():
         failed = True
     if not eager:
         print(f"{args.program}: no imports found; that is no Windows program", file=sys.stderr)
+        failed = True
+    if unready:
+        print(f"{args.program}: functions loaded on first use whose first call would not load them: "
+              f"{', '.join(unready)}", file=sys.stderr)
         failed = True
     for when, expected, found in (("at start", args.eager, eager), ("on first use", args.delayed, delayed)):
         if expected is None:

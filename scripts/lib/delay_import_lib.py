@@ -4,7 +4,7 @@ the same functions of the same DLLs, but the DLL is loaded at the first call
 of any of them instead of when the program starts. Linked in place of the
 import library of that name, it leaves every link interface as it is.
 
-    delay_import_lib.py --dlltool DLLTOOL --nm NM --ar AR [--machine i386] IMPORT_LIB OUT_LIB
+    delay_import_lib.py --dlltool DLLTOOL --nm NM --ar AR [--machine i386 --as AS] IMPORT_LIB OUT_LIB
 
 MinGW's import libraries are made by dlltool from lists of exports, one
 object per function named lib<dll>s<number>.o; the list is read back from
@@ -23,6 +23,7 @@ import libraries are made."""
 import argparse
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -31,6 +32,9 @@ import tempfile
 # each DLL's table are lib<dll stem>h.o and lib<dll stem>t.o.
 IMPORT_MEMBER = re.compile(r"^lib(?P<stem>.+)s\d{5}\.o$")
 TABLE_MEMBER = re.compile(r"^lib.+[ht]\.o$")
+# dlltool's own objects of a delay-import library: one per function named
+# <prefix>s<five digits>.o, beside the head and tail.
+DELAY_MEMBER = re.compile(r"s\d{5}\.o$")
 NM_LINE = re.compile(r"^(?P<archive>.*?):(?P<member>[^:]+):\s*(?:[0-9a-fA-F]+)?\s+(?P<type>[A-Za-z])\s+(?P<name>\S+)$")
 
 
@@ -61,6 +65,64 @@ def read_exports(nm, library):
     return {stem: sorted(set(names)) for stem, names in functions.items()}, others
 
 
+COFF_HEADER = struct.Struct("<HHIIIHH")
+COFF_SECTION = struct.Struct("<8sIIIIIIHHI")
+
+
+def section_bytes(path, name):
+    """The raw contents of a COFF object's section."""
+    with open(path, "rb") as f:
+        data = f.read()
+    _, count, _, _, _, optional, _ = COFF_HEADER.unpack_from(data, 0)
+    for k in range(count):
+        fields = COFF_SECTION.unpack_from(data, COFF_HEADER.size + optional + k * COFF_SECTION.size)
+        if fields[0].rstrip(b"\0") == name.encode():
+            size, offset = fields[3], fields[4]
+            return data[offset:offset + size]
+    raise ImportLibError(f"{path} has no section {name}")
+
+
+def split_member(assembler, nm, member):
+    """Replaces dlltool's 32-bit object of one delay-loaded function (its
+    stub, its table slot and its name) by two that together do the same:
+    the stub in one, the slot and the name in the other."""
+    symbols = {}
+    for line in run([nm, member]).splitlines():
+        fields = line.split()
+        symbols.setdefault(fields[-2], []).append(fields[-1])
+    stub, slot, tail = symbols.get("T", []), symbols.get("I", []), symbols.get("U", [])
+    if len(stub) != 1 or len(slot) != 1 or len(tail) != 1:
+        raise ImportLibError(f"{member}: not a delay-import object of one function ({symbols})")
+    stub, slot, tail = f'"{stub[0]}"', f'"{slot[0]}"', f'"{tail[0]}"'
+    # The hint and name as dlltool wrote them.
+    hint_name = ",".join(str(b) for b in section_bytes(member, ".idata$6"))
+    folder, name = os.path.split(member)
+    table = f"""\
+\t.section .idata$5
+\t.globl {slot}
+{slot}:
+\t.long {stub}+6
+\t.section .idata$4
+\t.rva 1f
+\t.section .idata$6
+1:\t.byte {hint_name}
+"""
+    # jmp *slot (6 bytes), where the slot leads to the load until it holds
+    # the function: mov $slot, %eax, then the DLL's shared tail.
+    code = f"""\
+\t.text
+\t.globl {stub}
+{stub}:
+\tjmp *{slot}
+\tmovl ${slot}, %eax
+\tjmp {tail}
+"""
+    stub_member = os.path.join(folder, name[:-len(".o")] + "j.o")
+    for source, output in ((table, member), (code, stub_member)):
+        run([assembler, "--32", "-o", output, "-"], input=source)
+    return [member, stub_member]
+
+
 def def_name(symbol, machine):
     """The name a .def file gives dlltool for the symbol of an import."""
     if machine == "i386" and symbol.startswith("_"):
@@ -74,9 +136,12 @@ def main():
     parser.add_argument("--nm", required=True)
     parser.add_argument("--ar", required=True)
     parser.add_argument("--machine", default="i386:x86-64", choices=["i386:x86-64", "i386"])
+    parser.add_argument("--as", dest="assembler", help="the assembler, for --machine i386")
     parser.add_argument("import_lib")
     parser.add_argument("out_lib")
     args = parser.parse_args()
+    if args.machine == "i386" and not args.assembler:
+        parser.error("--machine i386 needs --as")
     try:
         exports, others = read_exports(args.nm, args.import_lib)
         if not exports:
@@ -110,7 +175,12 @@ def main():
                     command.append("--kill-at")
                 run(command, cwd=folder)
                 run([args.ar, "x", delay_lib], cwd=folder)
-                objects += [os.path.join(folder, m) for m in run([args.ar, "t", delay_lib], cwd=folder).split()]
+                members = [os.path.join(folder, m) for m in run([args.ar, "t", delay_lib], cwd=folder).split()]
+                if args.machine == "i386":
+                    members = [piece for m in members
+                               for piece in (split_member(args.assembler, args.nm, m)
+                                             if DELAY_MEMBER.search(os.path.basename(m)) else [m])]
+                objects += members
             if others:
                 kept = os.path.join(scratch, "kept")
                 os.mkdir(kept)
