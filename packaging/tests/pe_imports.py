@@ -14,7 +14,7 @@ libwinpthread) starts only where that DLL happens to lie beside it.
 Prints the imported DLLs, one per line, those loaded on first use (the delay
 import table) marked so. Names compare without regard to case, as Windows
 compares them. Fails too when the address table's slot of a function loaded
-on first use does not lead to the stub that loads it."""
+on first use does not start out pointing at the stub that loads it."""
 import argparse
 import io
 import itertools
@@ -106,15 +106,29 @@ def delay_loaded_dlls(image):
     return [name for name, _ in delay_descriptors(image)]
 
 
+def loads_slot(pe, target_rva, slot_rva):
+    """Whether the code at target_rva is a delay-load stub's second half for
+    this slot: the slot's address put in the accumulator, as dlltool's stubs
+    do (mov $slot, %eax on x86; lea slot(%rip), %rax on x86-64), before the
+    jump to the DLL's shared tail."""
+    try:
+        at = pe.file_offset(target_rva)
+    except PeError:
+        return False
+    code = pe.image[at:at + 7]
+    if pe.pe32_plus:
+        return (code[:3] == b"\x48\x8d\x05"
+                and target_rva + 7 + struct.unpack("<i", code[3:7])[0] == slot_rva)
+    return code[:1] == b"\xb8" and struct.unpack("<I", code[1:5])[0] == pe.image_base + slot_rva
+
+
 def unready_delay_slots(image):
     """dll!function of each delay-loaded function whose slot in the address
-    table does not start out pointing into the program's code. The first
-    call goes through the slot, to the stub that loads the DLL; one that
-    points elsewhere (a linker that dropped the stub leaves 0) sends that
-    call there instead."""
+    table does not start out pointing at the stub that loads its DLL. The
+    first call goes through the slot; one that points elsewhere (a linker
+    that dropped the stub leaves 0) sends that call there instead."""
     pe = PeImage(image)
     width = 8 if pe.pe32_plus else 4
-    code = [(s["rva"], s["rva"] + s["size"]) for s in pe.sections if s["flags"] & 0x20000000]
     unready = []
     for dll, fields in delay_descriptors(image):
         slots, names = pe.file_offset(fields[3]), pe.file_offset(fields[4])
@@ -125,8 +139,7 @@ def unready_delay_slots(image):
             ordinal = entry >> (width * 8 - 1)
             function = f"#{entry & 0xFFFF}" if ordinal else pe.c_string(entry + 2)
             target, = struct.unpack_from(f"<{'Q' if width == 8 else 'I'}", image, slots + width * k)
-            rva = target - pe.image_base
-            if not any(start <= rva < end for start, end in code):
+            if not loads_slot(pe, target - pe.image_base, fields[3] + width * k):
                 unready.append(f"{dll}!{function} (slot holds {target:#x})")
     return unready
 

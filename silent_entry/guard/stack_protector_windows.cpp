@@ -44,12 +44,19 @@ namespace {
 // code before any of the program's or Qt's: no protected function is
 // running yet, so none compares its canary with one changed under it.
 // Without a random canary the check is worth little, so a refusal ends the
-// program rather than letting it run on unprotected.
+// program rather than letting it run on unprotected. Zero is drawn again: it
+// is the value before seeding, and a random 0 (once in 2^32 starts on x86)
+// is no reason to end.
 __attribute__((constructor(101), no_stack_protector)) void seed_canary() noexcept {
-  std::uintptr_t seed = 0;
-  if (!RtlGenRandom(&seed, sizeof seed) || seed == 0)
-    end_process();
-  __stack_chk_guard = seed;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    std::uintptr_t seed = 0;
+    if (!RtlGenRandom(&seed, sizeof seed)) break;
+    if (seed != 0) {
+      __stack_chk_guard = seed;
+      return;
+    }
+  }
+  end_process();
 }
 
 }  // namespace

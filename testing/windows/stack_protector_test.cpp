@@ -19,7 +19,7 @@ extern "C" std::uintptr_t __stack_chk_guard;
 
 namespace {
 
-constexpr int kFastFailed = static_cast<int>(STATUS_STACK_BUFFER_OVERRUN);
+constexpr int kStackBufferOverrun = static_cast<int>(STATUS_STACK_BUFFER_OVERRUN);
 // Any handler that runs changes the exit code, so a death test sees it.
 constexpr UINT kHandlerRan = 42;
 constexpr const char* kParentCanary = "STACK_PROTECTOR_TEST_PARENT_CANARY";
@@ -79,7 +79,7 @@ TEST(StackProtector, OverwrittenCanaryEndsTheProcessWithoutItsHandlers) {
         write_into_stack_buffer(64);
         std::exit(0);
       },
-      testing::ExitedWithCode(kFastFailed), "");
+      testing::ExitedWithCode(kStackBufferOverrun), "");
 }
 
 TEST(StackProtector, RefusedCheckedCopyEndsTheProcessWithoutItsHandlers) {
@@ -89,7 +89,7 @@ TEST(StackProtector, RefusedCheckedCopyEndsTheProcessWithoutItsHandlers) {
         copy_into_stack_buffer(17);
         std::exit(0);
       },
-      testing::ExitedWithCode(kFastFailed), "");
+      testing::ExitedWithCode(kStackBufferOverrun), "");
 }
 
 }  // namespace

@@ -753,15 +753,24 @@ class Libraries(VoltampTest):
             process = subprocess.Popen([os.environ["VOLTAMP_WINE"], os.environ["VOLTAMP_EXE"]],
                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=trace,
                                        env=dict(os.environ, WINEDEBUG="+loaddll"))
+            caption = FORM_CAPTION.decode("cp1251")
+
+            def shown():
+                return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", re.escape(caption)],
+                                      capture_output=True, text=True).stdout.split()
             try:
                 # Started beside the driver, not by it: its window is found
-                # on the X display. What it loads after is not in question.
-                wait_until(lambda: subprocess.run(
-                    ["xdotool", "search", "--onlyvisible", "--name", re.escape(FORM_CAPTION.decode("cp1251"))],
-                    capture_output=True, text=True).stdout.split(), 30, "Form1's window")
+                # and closed on the X display. A 32-bit one runs in a process
+                # of its own behind the Wine that started it, so the window's
+                # going is what says it has ended.
+                wait_until(lambda: e2e_harness.x_focus_name() == caption, 30, "Form1's window to take the focus")
+                key("alt+F4")
+                wait_until(lambda: not shown(), 30, "Form1's window to close")
+                process.wait(timeout=30)
             finally:
-                process.kill()
-                process.wait()
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
             trace.seek(0)
             loaded = {re.split(rb"[\\/]+", path)[-1].decode("utf-8", "replace").lower()
                       for path in re.findall(rb'Loaded L"([^"]+)"', trace.read())}
