@@ -128,17 +128,17 @@ def unready_delay_slots(image):
     first call goes through the slot; one that points elsewhere (a linker
     that dropped the stub leaves 0) sends that call there instead."""
     pe = PeImage(image)
-    width = 8 if pe.pe32_plus else 4
+    width, word = (8, "<Q") if pe.pe32_plus else (4, "<I")
     unready = []
     for dll, fields in delay_descriptors(image):
         slots, names = pe.file_offset(fields[3]), pe.file_offset(fields[4])
         for k in itertools.count():
-            entry, = struct.unpack_from(f"<{'Q' if width == 8 else 'I'}", image, names + width * k)
+            entry, = struct.unpack_from(word, image, names + width * k)
             if entry == 0:
                 break
             ordinal = entry >> (width * 8 - 1)
             function = f"#{entry & 0xFFFF}" if ordinal else pe.c_string(entry + 2)
-            target, = struct.unpack_from(f"<{'Q' if width == 8 else 'I'}", image, slots + width * k)
+            target, = struct.unpack_from(word, image, slots + width * k)
             if not loads_slot(pe, target - pe.image_base, fields[3] + width * k):
                 unready.append(f"{dll}!{function} (slot holds {target:#x})")
     return unready

@@ -6,6 +6,7 @@ check_bad_requests holds every driver to it). A driver or program that hangs
 fails its test by a timeout, and is ended by its process, never by name."""
 import json
 import os
+import re
 import select
 import subprocess
 import tempfile
@@ -78,6 +79,14 @@ def click(x, y):
     # (--sync would wait for a motion that never comes when the pointer is
     # already there.)
     xdotool("mousemove", x, y, "click", "1")
+
+
+def loaded_libraries(trace):
+    """Every DLL that Wine's loaddll channel (WINEDEBUG=+loaddll) says in
+    trace, its standard error as bytes, that the process loaded: by file
+    name, lower case, without the extension."""
+    paths = re.findall(rb'Loaded L"([^"]+)"', trace)
+    return {re.split(rb"[\\/]+", path)[-1].decode("utf-8", "replace").lower().rsplit(".", 1)[0] for path in paths}
 
 
 def x_focus_name():

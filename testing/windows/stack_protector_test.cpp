@@ -72,24 +72,28 @@ TEST(StackProtector, WritesWithinTheBufferReturn) {
   copy_into_stack_buffer(16);
 }
 
-TEST(StackProtector, OverwrittenCanaryEndsTheProcessWithoutItsHandlers) {
-  EXPECT_EXIT(
-      {
-        install_handlers();
-        write_into_stack_buffer(64);
-        std::exit(0);
-      },
-      testing::ExitedWithCode(kStackBufferOverrun), "");
-}
+// Past the canary, and a checked copy one byte longer than its buffer.
+struct Overrun {
+  const char* name;
+  void (*write)(std::size_t);
+  std::size_t length;
+};
+constexpr Overrun kOverruns[] = {
+    {"overwritten canary", write_into_stack_buffer, 64},
+    {"refused checked copy", copy_into_stack_buffer, 17},
+};
 
-TEST(StackProtector, RefusedCheckedCopyEndsTheProcessWithoutItsHandlers) {
-  EXPECT_EXIT(
-      {
-        install_handlers();
-        copy_into_stack_buffer(17);
-        std::exit(0);
-      },
-      testing::ExitedWithCode(kStackBufferOverrun), "");
+TEST(StackProtector, OverrunEndsTheProcessWithoutItsHandlers) {
+  for (const Overrun& overrun : kOverruns) {
+    SCOPED_TRACE(overrun.name);
+    EXPECT_EXIT(
+        {
+          install_handlers();
+          overrun.write(overrun.length);
+          std::exit(0);
+        },
+        testing::ExitedWithCode(kStackBufferOverrun), "");
+  }
 }
 
 }  // namespace

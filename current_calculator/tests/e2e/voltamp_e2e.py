@@ -772,10 +772,9 @@ class Libraries(VoltampTest):
                     process.kill()
                     process.wait()
             trace.seek(0)
-            loaded = {re.split(rb"[\\/]+", path)[-1].decode("utf-8", "replace").lower()
-                      for path in re.findall(rb'Loaded L"([^"]+)"', trace.read())}
-        self.assertTrue({"kernel32.dll", "user32.dll"} <= loaded, sorted(loaded))
-        self.assertEqual(loaded & {"rsaenh.dll", "crypt32.dll", "bcrypt.dll"}, set())
+            loaded = e2e_harness.loaded_libraries(trace.read())
+        self.assertTrue({"kernel32", "user32"} <= loaded, sorted(loaded))
+        self.assertEqual(loaded & {"rsaenh", "crypt32", "bcrypt"}, set())
 
 
 class Requests(VoltampTest):

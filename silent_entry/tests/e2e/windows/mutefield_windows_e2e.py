@@ -14,7 +14,7 @@ import time
 import unittest
 
 import e2e_harness
-from e2e_harness import click, key, pointer_hex_digits, type_text, wait_until, x_focus_name, xdotool
+from e2e_harness import click, key, loaded_libraries, pointer_hex_digits, type_text, wait_until, x_focus_name, xdotool
 
 TITLE = "Form1"
 # Twelve characters, no six of them twice, so every place counts once.
@@ -334,12 +334,6 @@ class StartupFault(MutefieldTest):
 # Direct3D and OpenGL, and Wine's Direct3D on OpenGL, by file name without
 # the extension: a DLL, or the Linux side of one (opengl32.so).
 GRAPHICS_LIBRARIES = {"d3d9", "d3d11", "dxgi", "wined3d", "opengl32"}
-
-
-def loaded_libraries(trace):
-    """Every DLL that Wine's loaddll channel says the process loaded."""
-    paths = re.findall(rb'Loaded L"([^"]+)"', trace)
-    return {re.split(rb"[\\/]+", path)[-1].decode("utf-8", "replace").lower().rsplit(".", 1)[0] for path in paths}
 
 
 def mapped_libraries(pid):
